@@ -1,0 +1,42 @@
+#include "base/Fields.h"
+
+#include <limits>
+
+namespace kestrava {
+
+QByteArray NextField(QByteArray& remainder)
+{
+    const qsizetype colon = remainder.indexOf(':');
+    if (colon < 0) {
+        QByteArray field = remainder;
+        remainder.clear();
+        return field;
+    }
+    QByteArray field = remainder.left(colon);
+    remainder.remove(0, colon + 1);
+    return field;
+}
+
+std::optional<int32_t> ParseInt32(const QByteArray& text)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    if (i == text.size()) return std::nullopt;
+    int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (ch < '0' || ch > '9') return std::nullopt;
+        value = value * 10 + (ch - '0');
+        if (value > int64_t(std::numeric_limits<int32_t>::max()) + 1) return std::nullopt;
+    }
+    if (negative) value = -value;
+    if (value > std::numeric_limits<int32_t>::max() || value < std::numeric_limits<int32_t>::min())
+        return std::nullopt;
+    return int32_t(value);
+}
+
+}  // namespace kestrava

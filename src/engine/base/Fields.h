@@ -1,0 +1,14 @@
+#pragma once
+#include <QByteArray>
+#include <optional>
+
+namespace kestrava {
+
+// Cuts the next colon-separated field off the remainder. Without a colon the
+// whole remainder is the field; past the end every field is empty.
+QByteArray NextField(QByteArray& remainder);
+
+// A protocol integer: optional sign and decimal digits, within 32 bits.
+std::optional<int32_t> ParseInt32(const QByteArray& text);
+
+}  // namespace kestrava

@@ -1,0 +1,132 @@
+#include "PeerConsole.h"
+
+#include "base/Cp1251.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace kestrava {
+
+tPeerConsole::tPeerConsole(QObject* parent)
+    : QObject(parent), stdinNotifier_(STDIN_FILENO, QSocketNotifier::Read)
+{
+    connect(&stdinNotifier_, &QSocketNotifier::activated, this, &tPeerConsole::ReadInput);
+}
+
+void tPeerConsole::Attach(tSession* session)
+{
+    session_ = session;
+    connect(session, &tSession::lineDispatched, this, [](const QByteArray& address, const QByteArray& payload) {
+        Print(QStringLiteral("line ") + QString::fromLatin1(address) + u' ' + FromCp1251(payload));
+    });
+    connect(session, &tSession::contactChanged, this,
+            [](int32_t uid, tStatusesOnline status, const QByteArray& address) {
+                Print(QStringLiteral("contact %1 %2 %3")
+                          .arg(uid)
+                          .arg(QString::fromLatin1(StatusName(status)), QString::fromLatin1(address)));
+            });
+}
+
+void tPeerConsole::Print(const QString& line)
+{
+    std::fputs(line.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void tPeerConsole::ShowNotice(const QString& text)
+{
+    Print(QStringLiteral("notice ") + text);
+}
+
+void tPeerConsole::PostServiceMessage(const QString& text, bool)
+{
+    Print(QStringLiteral("service ") + text);
+}
+
+void tPeerConsole::ReadInput()
+{
+    char buffer[4096];
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n <= 0) {
+        stdinNotifier_.setEnabled(false);
+        Quit();
+        return;
+    }
+    pending_.append(buffer, n);
+    qsizetype lf;
+    while ((lf = pending_.indexOf('\n')) >= 0) {
+        const QString line = QString::fromUtf8(pending_.left(lf)).trimmed();
+        pending_.remove(0, lf + 1);
+        if (!Command(line)) {
+            Quit();
+            return;
+        }
+    }
+}
+
+void tPeerConsole::Quit()
+{
+    if (quitting_) return;
+    quitting_ = true;
+    stdinNotifier_.setEnabled(false);
+    if (session_) session_->AnnounceDeparture();
+    Print(QStringLiteral("bye"));
+    QCoreApplication::quit();
+}
+
+bool tPeerConsole::Command(const QString& line)
+{
+    const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
+    if (words.isEmpty()) return true;
+    const QString verb = words[0].toLower();
+    auto error = [](const QString& text) { Print(QStringLiteral("error ") + text); };
+
+    if (verb == QLatin1String("quit")) return false;
+    if ((verb == QLatin1String("welcome") || verb == QLatin1String("probe")) && words.size() == 2) {
+        session_->SendNetMessage(verb == QLatin1String("welcome") ? tNetMessage::Welcome : tNetMessage::AreYouActive,
+                                 tSendMode::Queued, tQueueId::Handshake, 0, 0, {}, words[1].toLatin1());
+        return true;
+    }
+    if (verb == QLatin1String("contacts") && words.size() == 1) {
+        const tContactTable& table = session_->Contacts();
+        for (int i = 0; i < table.ContactCount(); ++i) {
+            const tContact& c = table.ContactTable[size_t(i)];
+            const int group = table.GroupOf(i);
+            Print(QStringLiteral("%1\t%2\t%3\t%4\t%5")
+                      .arg(c.UID)
+                      .arg(QString::fromLatin1(StatusName(c.Status)), QString::fromLatin1(c.IP), FromCp1251(c.Name),
+                           group >= 0 ? FromCp1251(table.GroupTable[size_t(group)].GroupName) : QString()));
+        }
+        Print(QStringLiteral("end"));
+        return true;
+    }
+    if (verb == QLatin1String("status") && words.size() == 2) {
+        const auto status = StatusFromName(words[1].toLatin1());
+        if (!status || !IsOnlineStatus(*status)) {
+            error(QStringLiteral("status must be Online, Away, NotAvailable, Busy or DontDisturb"));
+            return true;
+        }
+        session_->ChooseStatus(*status);
+        return true;
+    }
+    if (verb == QLatin1String("xstatus") && words.size() >= 3) {
+        bool ok1 = false, ok2 = false;
+        const int picture1 = words[1].toInt(&ok1), picture2 = words[2].toInt(&ok2);
+        if (!ok1 || !ok2 || picture1 < 0 || picture1 > 255 || picture2 < 0 || picture2 > 255) {
+            error(QStringLiteral("xstatus PIC1 PIC2 PHRASE1|PHRASE2 (pictures 0..255)"));
+            return true;
+        }
+        const QString phrases = line.section(u' ', 3, -1, QString::SectionSkipEmpty);
+        session_->SetExtendedStatus(uint8_t(picture1), uint8_t(picture2), phrases.section(u'|', 0, 0),
+                                    phrases.section(u'|', 1));
+        return true;
+    }
+    error(QStringLiteral("unknown command: ") + line);
+    return true;
+}
+
+}  // namespace kestrava

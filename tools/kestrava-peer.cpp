@@ -1,0 +1,150 @@
+// A headless workstation: the engine without windows, driven by commands on
+// standard input and reporting events on standard output.
+#include "PeerConsole.h"
+
+#include "app/Folders.h"
+#include "app/Session.h"
+#include "base/Cp1251.h"
+#include "base/Random.h"
+#include "net/Socket.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace kestrava;
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
+}
+
+const char* ProbeWord(tProbeKind kind)
+{
+    switch (kind) {
+    case tProbeKind::RawIcmp: return "raw-icmp";
+    case tProbeKind::DatagramIcmp: return "datagram-icmp";
+    case tProbeKind::TcpConnect: break;
+    }
+    return "tcp-connect";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kestrava-peer"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KESTRAVA_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Headless Kestrava workstation"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption addressOption(QStringLiteral("address"), QStringLiteral("Own IPv4 address."),
+                                           QStringLiteral("address"));
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Peer port (9754)."),
+                                        QStringLiteral("port"), QStringLiteral("9754"));
+    const QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Data folder."), QStringLiteral("dir"));
+    const QCommandLineOption uidOption(QStringLiteral("uid"), QStringLiteral("Own UID (8 digits)."),
+                                       QStringLiteral("uid"));
+    const QCommandLineOption nameOption(QStringLiteral("name"), QStringLiteral("Own user name."),
+                                        QStringLiteral("name"), QStringLiteral("peer"));
+    const QCommandLineOption groupOption(QStringLiteral("group"), QStringLiteral("Own group."),
+                                         QStringLiteral("group"), QStringLiteral("Kestrava"));
+    const QCommandLineOption sexOption(QStringLiteral("sex"), QStringLiteral("m or f."), QStringLiteral("sex"),
+                                       QStringLiteral("m"));
+    const QCommandLineOption scanOption(QStringLiteral("scan"),
+                                        QStringLiteral("Scan range FIRST-LAST instead of the own /24."),
+                                        QStringLiteral("range"));
+    const QCommandLineOption noScanOption(QStringLiteral("no-scan"), QStringLiteral("Do not scan for peers."));
+    parser.addOptions({addressOption, portOption, dataOption, uidOption, nameOption, groupOption, sexOption,
+                       scanOption, noScanOption});
+    parser.process(app);
+
+    auto fail = [](const QString& text) {
+        std::fprintf(stderr, "kestrava-peer: %s\n", text.toUtf8().constData());
+        return 2;
+    };
+
+    bool ok = false;
+    const int port = parser.value(portOption).toInt(&ok);
+    if (!ok || port <= 0 || port > 65535) return fail(QStringLiteral("bad --port"));
+    const QByteArray address = parser.value(addressOption).toLatin1();
+    if (!address.isEmpty() && !ParseIPv4(address)) return fail(QStringLiteral("bad --address"));
+    tRandom random(tRandom::FreshSeed());
+    int32_t uid = random.NewId();
+    if (parser.isSet(uidOption)) {
+        uid = parser.value(uidOption).toInt(&ok);
+        if (!ok || uid < 10000000 || uid > 99999998) return fail(QStringLiteral("--uid must have eight digits"));
+    }
+    const QString sex = parser.value(sexOption).toLower();
+    if (sex != QLatin1String("m") && sex != QLatin1String("f")) return fail(QStringLiteral("--sex is m or f"));
+
+    QString data = parser.value(dataOption);
+    if (data.isEmpty()) data = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("kestrava"));
+    tFolders folders(QCoreApplication::applicationDirPath(), data);
+    QDir().mkpath(folders.UserFolder(uid));
+
+    tPeerConsole console;
+    tSessionConfig config;
+    config.folders = folders;
+    config.ownAddress = address.isEmpty() ? QByteArray() : address;
+    config.listenAddress = address;
+    config.port = uint16_t(port);
+    config.frontend = &console;
+    config.uid = uid;
+    config.userName = ToCp1251(parser.value(nameOption));
+    config.groupName = ToCp1251(parser.value(groupOption));
+    config.isMale = sex == QLatin1String("m");
+    tSession session(config);
+    console.Attach(&session);
+
+    tSettings& settings = session.Settings();
+    if (parser.isSet(noScanOption)) {
+        settings.ReScan = 0;
+        settings.AutoScan = false;
+        settings.StartIP = QStringLiteral("0.0.0.1");  // a range that ends before it starts
+        settings.FinishIP = QStringLiteral("0.0.0.0");
+    } else if (parser.isSet(scanOption)) {
+        const QStringList range = parser.value(scanOption).split(u'-');
+        if (range.size() != 2 || !ParseIPv4(range[0].toLatin1()) || !ParseIPv4(range[1].toLatin1()))
+            return fail(QStringLiteral("--scan FIRST-LAST"));
+        settings.AutoScan = false;
+        settings.StartIP = range[0];
+        settings.FinishIP = range[1];
+    } else {
+        const QByteArray own = session.OwnAddress();
+        const QByteArray prefix = own.left(own.lastIndexOf('.') + 1);
+        settings.StartIP = QString::fromLatin1(prefix + "2");
+        settings.FinishIP = QString::fromLatin1(prefix + "254");
+    }
+
+    if (::pipe(signalPipe) != 0) return fail(QStringLiteral("cannot create a pipe"));
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    std::signal(SIGPIPE, SIG_IGN);
+    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &console, [&] { console.Quit(); });
+
+    QString error;
+    if (!session.Start(&error)) return fail(QStringLiteral("cannot listen on port %1: %2").arg(port).arg(error));
+    tPeerConsole::Print(QStringLiteral("started %1 %2 %3 %4")
+                            .arg(QString::fromLatin1(session.OwnAddress()))
+                            .arg(session.ListenerPort())
+                            .arg(uid)
+                            .arg(QLatin1String(ProbeWord(session.ProbeKind()))));
+    return app.exec();
+}
