@@ -4,6 +4,7 @@
 #include "base/Cp1251.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace kestrava {
 
@@ -26,6 +27,8 @@ QString tErrorLog::Stamp(const QDateTime& when)
 bool tErrorLog::Append(const QString& path, const QString& line)
 {
     std::lock_guard lock(fileMutex_);
+    // Opening a pipe or a device for writing could block for ever.
+    if (const QFileInfo info(path); info.exists() && !info.isFile()) return false;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
     const QByteArray bytes = ToCp1251(line) + "\r\n";

@@ -29,7 +29,8 @@ public:
     void ErrorLog(int number);
     void TraceLog(const QString& text);
 
-    // "d/mm/yyyy hh:mm:ss": the date and long time of a log line.
+    // "d/mm/yyyy hh:mm:ss", the hour 24-hour with two digits: the date and
+    // long time that start every line of both files.
     static QString Stamp(const QDateTime& when);
 
 private:

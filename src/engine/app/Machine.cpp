@@ -1,29 +1,53 @@
 #include "app/Machine.h"
 
+#include "base/Cp1251.h"
+
 #include <QFile>
 #include <QHostInfo>
-#include <QRegularExpression>
 #include <QSysInfo>
 
 namespace kestrava {
 
+namespace {
+
+// A configuration file larger than this is not Samba's; reading stops there.
+constexpr qint64 kSmbConfLimit = 1 << 20;
+
+}  // namespace
+
 QByteArray ComputerName()
 {
-    return QSysInfo::machineHostName().toLower().toLatin1();
+    QString name = QSysInfo::machineHostName().section(u'.', 0, 0).toLower();
+    name.truncate(255);
+    return ToCp1251(name);
+}
+
+QByteArray SambaWorkgroup(const QByteArray& smbConf)
+{
+    bool global = true;  // settings before any section header are global
+    for (QByteArray line : smbConf.split('\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith('#') || line.startsWith(';')) continue;
+        if (line.startsWith('[')) {
+            global = line.toLower().startsWith("[global]");
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (!global || equals < 0) continue;
+        if (line.left(equals).trimmed().toLower() == "workgroup") return line.mid(equals + 1).trimmed().toUpper();
+    }
+    return {};
 }
 
 QByteArray LanGroupName()
 {
     QFile smb(QStringLiteral("/etc/samba/smb.conf"));
     if (smb.open(QIODevice::ReadOnly)) {
-        static const QRegularExpression workgroup(QStringLiteral("^\\s*workgroup\\s*=\\s*(\\S+)"),
-                                                  QRegularExpression::CaseInsensitiveOption |
-                                                      QRegularExpression::MultilineOption);
-        const auto match = workgroup.match(QString::fromLatin1(smb.readAll()));
-        if (match.hasMatch()) return match.captured(1).toUpper().toLatin1();
+        const QByteArray workgroup = SambaWorkgroup(smb.read(kSmbConfLimit));
+        if (!workgroup.isEmpty()) return workgroup;
     }
     const QString domain = QHostInfo::localDomainName();
-    if (!domain.isEmpty()) return domain.toLatin1();
+    if (!domain.isEmpty()) return ToCp1251(domain);
     return "WORKGROUP";
 }
 
