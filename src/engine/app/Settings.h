@@ -6,7 +6,8 @@
 
 namespace kestrava {
 
-enum class tShowArrivedMessage : uint8_t { smOnTaskBar, smOpenWindow, smTrayNotice, smFlashTray };
+// How a window with new content comes up; stored by name.
+enum class tShowArrivedMessage : uint8_t { smOverAll, smOnTaskBar, smOneInTray, smAllInTray, smAllUnFlash };
 
 // The user's settings in memory, from login to departure. Field names are the
 // keys of the settings file; the defaults are those a missing key gives.

@@ -1,0 +1,50 @@
+#pragma once
+#include "app/Settings.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+namespace kestrava {
+
+struct tSettingsReadOptions {
+    // The administrator's workstation given on the command line; when set it
+    // replaces the file's SysAdmin.
+    QString commandLineSysAdmin;
+    // Whether the extended-status picture list holds a picture with this
+    // number. Unset: every picture exists.
+    std::function<bool(uint8_t picture)> xStatusPictureExists;
+};
+
+// Reads the user's settings file (UserFile(uid, ".ini")) into `settings`,
+// replacing every field: a missing or unreadable key takes its default, byte
+// and word keys keep their low part, and the values are then settled:
+// StatusOnline (Offline, OffComp and unknown names start Online; Locked
+// starts the program locked and hidden), ReStart, Phrase1, the
+// extended-status pictures, and the scan range, which AutoScan derives from
+// `ownAddress`. The reader writes the file back normalised.
+void ReadUserSettings(const QString& path, const QByteArray& ownAddress, tSettings& settings,
+                      const tSettingsReadOptions& options = {});
+
+// Writes every key the program owns into the file, leaving the others (the
+// own profile, Background, ShowSelf, unknown keys) as they are. False when
+// the file could not be read or saved; the caller carries on regardless.
+bool WriteUserSettings(const QString& path, const tSettings& settings);
+
+// The two keys the start-up window reads before anyone has logged in.
+struct tStartupKeys {
+    uint8_t Delay = 0;
+    bool RoundedOther = true;
+};
+tStartupKeys ReadStartupKeys(const QString& settingsPath);
+
+// The ".btn" file: read at login, never written by the program.
+struct tButtonSettings {
+    // The shared-folder button of a message window opens the contact's share
+    // on a right press, and a plain click does nothing.
+    bool ContactShare = false;
+};
+tButtonSettings ReadButtonSettings(const QString& path);
+
+}  // namespace kestrava

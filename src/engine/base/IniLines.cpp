@@ -1,0 +1,189 @@
+#include "base/IniLines.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <limits>
+
+namespace kestrava {
+
+namespace {
+
+bool IsBlank(char c)
+{
+    return static_cast<unsigned char>(c) <= ' ';
+}
+
+std::optional<int32_t> ParseHex(QByteArrayView digits)
+{
+    if (digits.isEmpty()) return std::nullopt;
+    uint64_t value = 0;
+    for (char c : digits) {
+        int digit;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        else return std::nullopt;
+        value = value * 16 + uint64_t(digit);
+        if (value > 0xFFFFFFFFu) return std::nullopt;
+    }
+    return static_cast<int32_t>(static_cast<uint32_t>(value));
+}
+
+std::optional<int32_t> ParseDecimal(QByteArrayView text)
+{
+    bool negative = false;
+    if (!text.isEmpty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text = text.sliced(1);
+    }
+    if (text.isEmpty()) return std::nullopt;
+    const int64_t limit = negative ? -int64_t(std::numeric_limits<int32_t>::min())
+                                   : int64_t(std::numeric_limits<int32_t>::max());
+    int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+        if (value > limit) return std::nullopt;
+    }
+    return static_cast<int32_t>(negative ? -value : value);
+}
+
+}  // namespace
+
+QByteArrayView TrimBlanks(QByteArrayView text)
+{
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && IsBlank(text[begin])) ++begin;
+    while (end > begin && IsBlank(text[end - 1])) --end;
+    return text.sliced(begin, end - begin);
+}
+
+bool IsSectionHeader(QByteArrayView line)
+{
+    return line.size() >= 2 && line.front() == '[' && line.back() == ']';
+}
+
+bool IsHeaderOf(QByteArrayView line, QByteArrayView section)
+{
+    return line.size() == section.size() + 2 && IsSectionHeader(line) &&
+           line.sliced(1, section.size()).compare(section, Qt::CaseInsensitive) == 0;
+}
+
+bool HasKey(QByteArrayView line, QByteArrayView key)
+{
+    const qsizetype equals = line.indexOf('=');
+    return equals >= 0 && TrimBlanks(line.first(equals)) == key;
+}
+
+QByteArrayView ValueOfLine(QByteArrayView line)
+{
+    const qsizetype equals = line.indexOf('=');
+    return equals < 0 ? QByteArrayView() : TrimBlanks(line.sliced(equals + 1));
+}
+
+std::optional<int32_t> ParseIniInteger(QByteArrayView text)
+{
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) return ParseHex(text.sliced(2));
+    if (!text.isEmpty() && text[0] == '$') return ParseHex(text.sliced(1));
+    return ParseDecimal(text);
+}
+
+tIniLines::tIniLines(const QByteArray& bytes, tForm form)
+{
+    if (form == tForm::Raw) buffer_ = bytes;
+    else buffer_.reserve(bytes.size() + bytes.size() / 8);
+    const auto keep = [&](qsizetype begin, qsizetype end) {
+        const QByteArrayView line(bytes.constData() + begin, end - begin);
+        if (form == tForm::Raw) {
+            spans_.append({int32_t(begin), int32_t(end - begin)});
+            return;
+        }
+        const QByteArrayView trimmed = TrimBlanks(line);
+        if (!trimmed.isEmpty() && trimmed.front() != ';') spans_.append(Append(trimmed));
+    };
+    qsizetype begin = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c != '\r' && c != '\n') continue;
+        keep(begin, i);
+        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+        begin = i + 1;
+    }
+    if (begin < bytes.size()) keep(begin, bytes.size());
+}
+
+tIniLines::tSpan tIniLines::Append(QByteArrayView line)
+{
+    const tSpan span{int32_t(buffer_.size()), int32_t(line.size())};
+    buffer_.append(line);
+    return span;
+}
+
+QByteArrayView tIniLines::operator[](qsizetype index) const
+{
+    const tSpan span = spans_[index];
+    return QByteArrayView(buffer_.constData() + span.begin, span.length);
+}
+
+void tIniLines::Insert(qsizetype index, QByteArrayView line)
+{
+    spans_.insert(index, Append(line));
+}
+
+void tIniLines::Replace(qsizetype index, QByteArrayView line)
+{
+    spans_[index] = Append(line);
+}
+
+QByteArray tIniLines::Join() const
+{
+    qsizetype total = 0;
+    for (const tSpan& span : spans_) total += span.length + 2;
+    QByteArray out;
+    out.reserve(total);
+    for (qsizetype i = 0; i < spans_.size(); ++i) {
+        out.append((*this)[i]);
+        out.append("\r\n", 2);
+    }
+    return out;
+}
+
+qsizetype tIniLines::FindSection(QByteArrayView section) const
+{
+    for (qsizetype i = 0; i < size(); ++i)
+        if (IsHeaderOf(TrimBlanks((*this)[i]), section)) return i;
+    return -1;
+}
+
+qsizetype tIniLines::SectionEnd(qsizetype header) const
+{
+    for (qsizetype i = header + 1; i < size(); ++i)
+        if (IsSectionHeader(TrimBlanks((*this)[i]))) return i;
+    return size();
+}
+
+tIniBytes LoadIniBytes(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) return {};
+    QFile file(path);
+    if (!info.isFile() || info.size() > kMaxIniFileSize || !file.open(QIODevice::ReadOnly))
+        return {tIniBytes::Unusable, {}};
+    QByteArray bytes = file.read(kMaxIniFileSize + 1);
+    if (bytes.size() > kMaxIniFileSize || file.error() != QFileDevice::NoError) return {tIniBytes::Unusable, {}};
+    return {tIniBytes::Loaded, std::move(bytes)};
+}
+
+bool SaveIniBytes(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+}  // namespace kestrava
