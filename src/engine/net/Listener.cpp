@@ -103,7 +103,7 @@ void tListener::AcceptLoop()
         auto connection = std::make_unique<tConnection>();
         connection->socket = tSocket(fd);
         connection->address = PeerAddress(fd);
-        std::lock_guard lock(connectionsMutex_);
+        std::unique_lock lock(connectionsMutex_);
         int fromPeer = 0;
         for (const auto& [id, other] : connections_)
             if (!other->done && other->address == connection->address) ++fromPeer;
@@ -116,16 +116,20 @@ void tListener::AcceptLoop()
         SetKeepAlive(fd, 30, 10, 3);
         SetSendTimeout(fd, 10000);
         tConnection* raw = connection.get();
+        connections_.emplace(nextId_, std::move(connection));
         try {
             raw->thread = std::thread([this, raw] {
                 Serve(*raw);
+                std::lock_guard lock(connectionsMutex_);
+                raw->socket.Close();
                 raw->done = true;
             });
         } catch (...) {
             ++rejected_;
+            connections_.erase(nextId_);
             continue;
         }
-        connections_.emplace(nextId_++, std::move(connection));
+        ++nextId_;
     }
 }
 

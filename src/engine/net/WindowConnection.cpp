@@ -2,12 +2,19 @@
 
 #include "net/WireLine.h"
 
+#include <sys/socket.h>
+
 namespace kestrava {
 
 bool tWindowConnection::Connect(const QByteArray& sourceAddress, int timeoutMs)
 {
     socket_ = ConnectTcp(address_, port_, sourceAddress, timeoutMs);
-    return socket_.IsOpen();
+    if (!socket_.IsOpen()) return false;
+    // A window's lines are short; a peer that stops reading should not
+    // gather megabytes here: past this, lines go to the queues instead.
+    const int bufferBytes = 64 * 1024;
+    ::setsockopt(socket_.Fd(), SOL_SOCKET, SO_SNDBUF, &bufferBytes, sizeof bufferBytes);
+    return true;
 }
 
 bool tWindowConnection::WriteLine(const QByteArray& payload, const QByteArray& key)

@@ -1,0 +1,46 @@
+#include "support/Workstation.h"
+
+#include <QDir>
+
+namespace kestrava::test {
+
+tWorkstation::tWorkstation(const tOptions& options)
+{
+    address = "127.0.0." + QByteArray::number(options.host);
+    clock = std::make_shared<tFakeClock>(options.start);
+    tSessionConfig config;
+    config.uid = options.uid != 0 ? options.uid : 10000000 * (options.host % 9 + 1) + options.host;
+    config.folders = tFolders(dir.path() + QStringLiteral("/program"), dir.path() + QStringLiteral("/data"));
+    QDir().mkpath(config.folders.UserFolder(config.uid));
+    config.ownAddress = address;
+    config.listenAddress = address;
+    config.port = options.port;
+    config.clock = clock;
+    config.seed = uint64_t(options.host) * 7919;
+    config.frontend = &frontend;
+    config.userName = options.name.isEmpty() ? "user" + QByteArray::number(options.host) : options.name;
+    config.groupName = options.group;
+    config.computerName = "pc" + QByteArray::number(options.host);
+    config.lanGroupName = "OFFICE";
+    config.connectTimeoutMs = options.connectTimeoutMs;
+    config.reconnectTimeoutMs = options.connectTimeoutMs;
+    config.traceEnabled = true;
+    config.probeKind = tProbeKind::TcpConnect;
+    session = std::make_unique<tSession>(config);
+}
+
+tWorkstation::~tWorkstation() = default;
+
+const tContact& tWorkstation::Contact(int32_t uid) const
+{
+    static const tContact none;
+    const int index = Find(uid);
+    return index < 0 ? none : session->Contacts().ContactTable[size_t(index)];
+}
+
+void AdvanceAll(std::initializer_list<tWorkstation*> stations, qint64 seconds)
+{
+    for (tWorkstation* station : stations) station->clock->Advance(seconds);
+}
+
+}  // namespace kestrava::test

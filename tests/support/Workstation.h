@@ -1,0 +1,41 @@
+#pragma once
+#include "app/Session.h"
+#include "support/RecordingFrontend.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+namespace kestrava::test {
+
+// One workstation of a test: a session on 127.0.0.<host> with its own data
+// folder, a fake clock and a recording frontend.
+struct tWorkstation {
+    struct tOptions {
+        int host = 2;
+        uint16_t port = 0;
+        int32_t uid = 0;  // 0: 1000000 * host + 1
+        QByteArray name;  // empty: "user<host>"
+        QByteArray group = "Office";
+        int connectTimeoutMs = 1000;
+        QDateTime start = QDateTime(QDate(2026, 3, 10), QTime(10, 20, 0));
+    };
+
+    explicit tWorkstation(const tOptions& options);
+    ~tWorkstation();
+
+    QByteArray Address() const { return address; }
+    // The index of the contact with the UID, -1 when there is none.
+    int Find(int32_t uid) const { return session->Contacts().FindContactByUid(uid); }
+    const tContact& Contact(int32_t uid) const;
+
+    QTemporaryDir dir;
+    QByteArray address;
+    std::shared_ptr<tFakeClock> clock;
+    tRecordingFrontend frontend;
+    std::unique_ptr<tSession> session;
+};
+
+// Lets the fake clocks of several workstations move together.
+void AdvanceAll(std::initializer_list<tWorkstation*> stations, qint64 seconds);
+
+}  // namespace kestrava::test
