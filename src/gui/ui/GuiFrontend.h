@@ -1,10 +1,43 @@
 #pragma once
 #include "app/Frontend.h"
 
+#include <memory>
+
 namespace kestrava {
 
-// The user interface's side of the engine's requests.
+class tSession;
+class TForm1;
+class TServiceLogForm;
+
+// The user interface's side of the engine's requests. Created on the GUI
+// thread once the application object exists; owns the windows it answers
+// with, which are created once and reused.
 class tGuiFrontend : public tFrontend {
+public:
+    tGuiFrontend();
+    ~tGuiFrontend() override;
+
+    // The session the diagnostics window reports on and switches; null
+    // detaches it.
+    void AttachSession(tSession* session);
+
+    tDialogButton MessageDialog(const QString& text, tDialogKind kind, unsigned buttons) override;
+    void SetDialogTexts(const tDialogTexts& texts) override { texts_ = texts; }
+    const tDialogTexts& DialogTexts() const { return texts_; }
+
+    void PostServiceMessage(const QString& text, bool show) override;
+
+    // Both safe from any thread.
+    bool DiagnosticsVisible() override;
+    void DiagnosticsLog(const QString& line) override;
+
+    TForm1& Form1() { return *form1_; }
+    TServiceLogForm& ServiceLog() { return *serviceLog_; }
+
+private:
+    tDialogTexts texts_;
+    std::unique_ptr<TForm1> form1_;
+    std::unique_ptr<TServiceLogForm> serviceLog_;
 };
 
 }  // namespace kestrava

@@ -1,0 +1,152 @@
+#include "base/Base64.h"
+#include "base/Cp1251.h"
+#include "support/Workstation.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrava {
+namespace {
+
+using test::tWorkstation;
+
+constexpr int32_t kPeer = 44444444;
+const QByteArray kPeerAddress = "127.0.0.3";
+
+// One workstation whose dispatcher is fed payloads directly.
+class DispatcherTest : public ::testing::Test {
+protected:
+    DispatcherTest() : station_({.host = 2, .port = 9754, .uid = 33333333}) {}
+
+    tSession& S() { return *station_.session; }
+    tNetShared& Shared() { return S().Shared(); }
+    void Dispatch(const QByteArray& payload) { S().DispatchNetMessage(payload, kPeerAddress); }
+    static QByteArray Welcome(int32_t id, const QByteArray& state = "Online")
+    {
+        return "0:" + QByteArray::number(id) + ":44444444:Welcome:" + EncodeBase64(ToCp1251(QStringLiteral("Пётр"))) + ":" +
+               EncodeBase64(ToCp1251(QStringLiteral("Склад"))) + ":pc3:OFFICE:1:0:" + state + ":0:" + EncodeBase64("p1") + ":";
+    }
+    void KnowPeer()
+    {
+        Dispatch(Welcome(10000001));
+        Shared().HandshakeQueue.Clear();
+    }
+    std::vector<QByteArray> Replies()
+    {
+        std::vector<QByteArray> lines;
+        for (const ConnectList& r : Shared().HandshakeQueue.Snapshot()) lines.push_back(r.line);
+        Shared().HandshakeQueue.Clear();
+        return lines;
+    }
+
+    tWorkstation station_;
+};
+
+TEST_F(DispatcherTest, AcceptsLinesForAnyoneOrForUsAndDropsTheRest)
+{
+    KnowPeer();
+    const struct {
+        QByteArray payload;
+        bool handled;
+    } cases[] = {
+        {"0:10000002:44444444:AreYouActive", true},
+        {"33333333:10000003:44444444:AreYouActive", true},
+        {"55555555:10000004:44444444:AreYouActive", false},  // another user's line
+        {"x:10000005:44444444:AreYouActive", false},
+        {"0:1000000x:44444444:AreYouActive", false},
+        {"0:10000006::AreYouActive", false},
+        {"", false},
+        {"garbage", false},
+    };
+    for (const auto& c : cases) {
+        Dispatch(c.payload);
+        const auto replies = Replies();
+        EXPECT_EQ(replies.size(), c.handled ? 1u : 0u) << c.payload.constData();
+        if (c.handled && !replies.empty()) {
+            EXPECT_TRUE(replies[0].startsWith("44444444:" + c.payload.split(':')[1] + ":33333333:IamActive:"));
+        }
+    }
+}
+
+TEST_F(DispatcherTest, RunsTheHandshakeFromBothSides)
+{
+    // Someone else's Welcome is answered with our Welcome under its id.
+    Dispatch(Welcome(20000001));
+    EXPECT_EQ(Replies(), std::vector<QByteArray>{"44444444:20000001:33333333:Welcome:" + S().WelcomeArguments()});
+    ASSERT_GE(station_.Find(kPeer), 0);
+    EXPECT_EQ(station_.Contact(kPeer).Name, ToCp1251(QStringLiteral("Пётр")));
+
+    // A Welcome answering our own Welcome gets AboutUser.
+    Shared().AwaitedAnswers.Append({kPeerAddress, 20000002, "x", uint8_t(tNetMessage::Welcome)});
+    Dispatch(Welcome(20000002));
+    EXPECT_EQ(Replies(), std::vector<QByteArray>{"44444444:20000002:33333333:AboutUser:" + S().AboutUserArguments(kPeer)});
+    EXPECT_EQ(Shared().AwaitedAnswers.Count(), 0);
+
+    // An AboutUser answering our AboutUser ends with Nothing; any other
+    // AboutUser (here one answering our Welcome) is answered with AboutUser.
+    const QByteArray about = ":44444444:AboutUser:" + EncodeBase64(ToCp1251(QStringLiteral("Кладовщик"))) + ":" + EncodeBase64("33-11") + ":0:123:4294967295";
+    Shared().AwaitedAnswers.Append({kPeerAddress, 20000003, "x", uint8_t(tNetMessage::AboutUser)});
+    Dispatch("0:20000003" + about);
+    EXPECT_EQ(Replies(), std::vector<QByteArray>{"44444444:20000003:33333333:Nothing"});
+    Shared().AwaitedAnswers.Append({kPeerAddress, 20000004, "x", uint8_t(tNetMessage::Welcome)});
+    Dispatch("0:20000004" + about);
+    EXPECT_EQ(Replies(), std::vector<QByteArray>{"44444444:20000004:33333333:AboutUser:" + S().AboutUserArguments(kPeer)});
+    const tContact& peer = station_.Contact(kPeer);
+    EXPECT_EQ(peer.Appointment, ToCp1251(QStringLiteral("Кладовщик")));
+    EXPECT_EQ(peer.Phone, "33-11");
+    EXPECT_EQ(peer.MiniPhotoCRC, 123);
+    EXPECT_EQ(peer.BigPhotoCRC, -1);
+
+    // Nothing ends the exchange and takes the last record.
+    Shared().AwaitedAnswers.Append({kPeerAddress, 20000005, "x", uint8_t(tNetMessage::AboutUser)});
+    Dispatch("0:20000005:44444444:Nothing");
+    EXPECT_TRUE(Replies().empty());
+    EXPECT_EQ(Shared().AwaitedAnswers.Count(), 0);
+}
+
+TEST_F(DispatcherTest, StoresIdleMinutesAndStampsTheSender)
+{
+    KnowPeer();
+    station_.clock->Set(QDateTime(QDate(2026, 3, 10), QTime(11, 47, 0)));
+    Dispatch("0:20000010:44444444:IamActive:12");
+    EXPECT_EQ(station_.Contact(kPeer).IdleMinutes, 12);
+    EXPECT_EQ(station_.Contact(kPeer).SeenMinute, 47);
+    EXPECT_EQ(station_.Contact(kPeer).LineMinute, 47);
+    Dispatch("0:20000011:44444444:IamActive:soon");
+    EXPECT_EQ(station_.Contact(kPeer).IdleMinutes, 0);
+    EXPECT_TRUE(Replies().empty());  // IamActive is never answered
+}
+
+TEST_F(DispatcherTest, ARefusedWelcomeGetsNoReplyAndKeepsTheAwaitedAnswers)
+{
+    KnowPeer();  // on-line at 127.0.0.3
+    Shared().AwaitedAnswers.Append({"127.0.0.7", 20000020, "x", uint8_t(tNetMessage::Welcome)});
+    S().DispatchNetMessage(Welcome(20000020), "127.0.0.7");  // the same UID from elsewhere
+    EXPECT_TRUE(Replies().empty());
+    EXPECT_EQ(Shared().AwaitedAnswers.Count(), 1);
+    EXPECT_EQ(station_.Contact(kPeer).IP, kPeerAddress);
+    EXPECT_EQ(station_.frontend.notices,
+              QStringList{QStringLiteral("Конфликт UID на ip-адресе 127.0.0.7. Поставьте в известность системного администратора.")});
+    // A malformed Welcome is refused just the same.
+    Dispatch("0:20000020:44444444:Welcome:" + EncodeBase64(ToCp1251(QStringLiteral("Пётр"))));
+    EXPECT_TRUE(Replies().empty());
+    EXPECT_EQ(Shared().AwaitedAnswers.Count(), 1);
+}
+
+TEST_F(DispatcherTest, AnUnknownCommandStillTakesItsAwaitedRecordButTypingDoesNot)
+{
+    Shared().AwaitedAnswers.Append({kPeerAddress, 20000030, "x", uint8_t(tNetMessage::TextMessage)});
+    Dispatch("0:20000030:44444444:Typing");
+    EXPECT_EQ(Shared().AwaitedAnswers.Count(), 1);
+    Dispatch("0:20000030:44444444:SomethingNew:1:2");
+    EXPECT_EQ(Shared().AwaitedAnswers.Count(), 0);
+    EXPECT_TRUE(Replies().empty());
+}
+
+TEST_F(DispatcherTest, CommandNamesMatchWhateverTheirCase)
+{
+    Dispatch("0:20000040:44444444:areyouACTIVE");
+    EXPECT_EQ(Replies().size(), 1u);
+}
+
+}  // namespace
+}  // namespace kestrava
