@@ -35,14 +35,17 @@ protected:
 
     void TearDown() override { frontend.Form1().hide(); }
 
-    // Logs the lines from a worker thread, as the listener would.
-    void LogFromWorker(const QStringList& lines)
+    // Logs the lines from a worker thread, as the listener does; answers
+    // whether the worker saw the window visible.
+    bool LogFromWorker(const QStringList& lines)
     {
+        bool visible = false;
         std::thread worker([&] {
-            for (const QString& line : lines)
-                if (frontend.DiagnosticsVisible()) frontend.DiagnosticsLog(line);
+            visible = frontend.DiagnosticsVisible();
+            for (const QString& line : lines) frontend.DiagnosticsLog(line);
         });
         worker.join();
+        return visible;
     }
 
     QTemporaryDir dir;
@@ -85,19 +88,17 @@ TEST_F(DiagnosticsForm, Button2SwitchesTheListener)
 TEST_F(DiagnosticsForm, WorkerLinesReachTheLogOnlyWhileShown)
 {
     TForm1& form = frontend.Form1();
-    LogFromWorker({QStringLiteral("hidden")});
+    EXPECT_FALSE(LogFromWorker({QStringLiteral("hidden")}));
     QCoreApplication::processEvents();
     EXPECT_TRUE(form.Memo1->toPlainText().isEmpty());
 
     form.show();
-    EXPECT_TRUE(frontend.DiagnosticsVisible());
-    LogFromWorker({QStringLiteral("Adding line"), QStringLiteral("Отвечаю IamActive на AreYouActive")});
+    EXPECT_TRUE(LogFromWorker({QStringLiteral("Adding line"), QStringLiteral("Отвечаю IamActive на AreYouActive")}));
     ASSERT_TRUE(test::WaitFor([&] { return form.Memo1->blockCount() == 2; }));
     EXPECT_EQ(form.Memo1->toPlainText(), QStringLiteral("Adding line\nОтвечаю IamActive на AreYouActive"));
 
     form.hide();
-    EXPECT_FALSE(frontend.DiagnosticsVisible());
-    LogFromWorker({QStringLiteral("after")});
+    EXPECT_FALSE(LogFromWorker({QStringLiteral("after")}));
     QCoreApplication::processEvents();
     EXPECT_FALSE(form.Memo1->toPlainText().contains(QStringLiteral("after")));
 }

@@ -30,6 +30,11 @@ TForm1::TForm1(QWidget* parent)
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
 }
 
+void TForm1::AttachSession(tSession* session)
+{
+    session_ = session;
+}
+
 void TForm1::Log(const QString& line)
 {
     if (!shown_) return;

@@ -19,7 +19,7 @@ class TForm1 : public QWidget {
 public:
     explicit TForm1(QWidget* parent = nullptr);
 
-    void AttachSession(tSession* session) { session_ = session; }
+    void AttachSession(tSession* session);
 
     // Safe from any thread.
     bool Shown() const { return shown_; }
