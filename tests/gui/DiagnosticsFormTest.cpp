@@ -4,11 +4,11 @@
 #include "support/Wait.h"
 #include "ui/GuiFrontend.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <thread>
 
 using namespace kestrava;

@@ -2,6 +2,7 @@
 #include "support/Wait.h"
 #include "ui/GuiFrontend.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QLabel>
 #include <QPixmap>
@@ -9,7 +10,6 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 using namespace kestrava;
 
@@ -31,8 +31,10 @@ void PressInNextDialog(tDialogButton button)
     QTimer::singleShot(0, [button] {
         auto* dialog = qobject_cast<TMessageForm*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
-        if (button == mbCancel) dialog->reject();
-        else dialog->Button(button)->click();
+        if (button == mbCancel)
+            dialog->reject();
+        else
+            dialog->Button(button)->click();
     });
 }
 
@@ -154,13 +156,13 @@ TEST(MessageForm, CentredOnTheVisibleActiveWindowElseOnTheScreen)
     TMessageForm onMain(QStringLiteral("Сообщение"), tDialogKind::Information, mbOK, tDialogTexts());
     const QSize outer(onMain.width(), onMain.Layout().height);
     const QRect frame = main.frameGeometry();
-    EXPECT_EQ(onMain.pos(), frame.topLeft() + QPoint((frame.width() - outer.width()) / 2,
-                                                     (frame.height() - outer.height()) / 2));
+    EXPECT_EQ(onMain.pos(),
+              frame.topLeft() + QPoint((frame.width() - outer.width()) / 2, (frame.height() - outer.height()) / 2));
 
     main.hide();
     ASSERT_TRUE(test::WaitFor([] { return QApplication::activeWindow() == nullptr; }));
     TMessageForm alone(QStringLiteral("Сообщение"), tDialogKind::Information, mbOK, tDialogTexts());
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_EQ(alone.pos(), screen.topLeft() + QPoint((screen.width() - outer.width()) / 2,
-                                                     (screen.height() - outer.height()) / 2));
+    EXPECT_EQ(alone.pos(),
+              screen.topLeft() + QPoint((screen.width() - outer.width()) / 2, (screen.height() - outer.height()) / 2));
 }

@@ -1,9 +1,9 @@
 #include "app/DataRoot.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <pwd.h>
 #include <unistd.h>
+#include <QDir>
+#include <QFileInfo>
 
 namespace kestrava {
 

@@ -17,8 +17,8 @@ public:
 struct tDataRootSources {
     std::optional<QString> kestravaData;  // $KESTRAVA_DATA, when set
     QString systemRoot = QStringLiteral("/var/lib/kestrava");
-    std::optional<QString> xdgDataHome;   // $XDG_DATA_HOME, when set
-    QString home;                         // $HOME, else the account's home
+    std::optional<QString> xdgDataHome;  // $XDG_DATA_HOME, when set
+    QString home;                        // $HOME, else the account's home
 
     static tDataRootSources FromEnvironment();
 };

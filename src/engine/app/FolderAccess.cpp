@@ -2,11 +2,11 @@
 
 #include "app/PosixAcl.h"
 
+#include <sys/stat.h>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
-#include <sys/stat.h>
 
 namespace kestrava {
 
@@ -18,11 +18,14 @@ std::vector<tAclEntry> Widened(std::vector<tAclEntry> entries)
 {
     bool named = false;
     for (tAclEntry& entry : entries) {
-        if (entry.tag == tAclEntry::User || entry.tag == tAclEntry::Group) named = true;
-        else entry.perm |= tAclEntry::All;
+        if (entry.tag == tAclEntry::User || entry.tag == tAclEntry::Group)
+            named = true;
+        else
+            entry.perm |= tAclEntry::All;
     }
     for (uint16_t tag : {tAclEntry::UserObj, tAclEntry::GroupObj, tAclEntry::Other, tAclEntry::Mask}) {
-        const bool present = std::any_of(entries.begin(), entries.end(), [tag](const tAclEntry& e) { return e.tag == tag; });
+        const bool present =
+            std::any_of(entries.begin(), entries.end(), [tag](const tAclEntry& e) { return e.tag == tag; });
         if (!present && (tag != tAclEntry::Mask || named)) entries.push_back({tag, tAclEntry::All});
     }
     return entries;

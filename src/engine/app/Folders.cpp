@@ -15,24 +15,42 @@ const QString kReceivedFiles = QStringLiteral("RcvdFiles");
 QString Extension(tUserFileKind kind)
 {
     switch (kind) {
-    case tUserFileKind::Registration: return QStringLiteral(".dat");
-    case tUserFileKind::RegistrationBackup: return QStringLiteral(".bak");
-    case tUserFileKind::Settings: return QStringLiteral(".ini");
-    case tUserFileKind::Buttons: return QStringLiteral(".btn");
-    case tUserFileKind::WindowPlaces: return QStringLiteral(".win");
-    case tUserFileKind::GroupedContacts: return QStringLiteral(".grp");
-    case tUserFileKind::SingleListContacts: return QStringLiteral(".one");
-    case tUserFileKind::ContactSettings: return QStringLiteral(".prs");
-    case tUserFileKind::StoredAnswers: return QStringLiteral(".sto");
-    case tUserFileKind::Postponed: return QStringLiteral(".off");
-    case tUserFileKind::Unread: return QStringLiteral(".unr");
-    case tUserFileKind::OwnLists: return QStringLiteral(".lst");
-    case tUserFileKind::Templates: return QStringLiteral(".msg");
-    case tUserFileKind::Traffic: return QStringLiteral(".tfc");
-    case tUserFileKind::SmallPhoto: return QStringLiteral(".jpg");
-    case tUserFileKind::LargePhoto: return QStringLiteral(".jpeg");
-    case tUserFileKind::ErrorLog: return QStringLiteral(".err");
-    case tUserFileKind::TraceLog: return QStringLiteral(".log");
+        case tUserFileKind::Registration:
+            return QStringLiteral(".dat");
+        case tUserFileKind::RegistrationBackup:
+            return QStringLiteral(".bak");
+        case tUserFileKind::Settings:
+            return QStringLiteral(".ini");
+        case tUserFileKind::Buttons:
+            return QStringLiteral(".btn");
+        case tUserFileKind::WindowPlaces:
+            return QStringLiteral(".win");
+        case tUserFileKind::GroupedContacts:
+            return QStringLiteral(".grp");
+        case tUserFileKind::SingleListContacts:
+            return QStringLiteral(".one");
+        case tUserFileKind::ContactSettings:
+            return QStringLiteral(".prs");
+        case tUserFileKind::StoredAnswers:
+            return QStringLiteral(".sto");
+        case tUserFileKind::Postponed:
+            return QStringLiteral(".off");
+        case tUserFileKind::Unread:
+            return QStringLiteral(".unr");
+        case tUserFileKind::OwnLists:
+            return QStringLiteral(".lst");
+        case tUserFileKind::Templates:
+            return QStringLiteral(".msg");
+        case tUserFileKind::Traffic:
+            return QStringLiteral(".tfc");
+        case tUserFileKind::SmallPhoto:
+            return QStringLiteral(".jpg");
+        case tUserFileKind::LargePhoto:
+            return QStringLiteral(".jpeg");
+        case tUserFileKind::ErrorLog:
+            return QStringLiteral(".err");
+        case tUserFileKind::TraceLog:
+            return QStringLiteral(".log");
     }
     return {};
 }
@@ -49,15 +67,42 @@ tFolders tFolders::ForWorkstation(const QString& programFolder)
     return tFolders(programFolder, CommonDataRoot());
 }
 
-QString tFolders::LanguagesFolder() const { return program_ + QStringLiteral("Languages"); }
-QString tFolders::LanguageFile(const QString& fileName) const { return LanguagesFolder() + u'/' + fileName; }
-QString tFolders::SoundsFolder() const { return program_ + QStringLiteral("Sounds"); }
-QString tFolders::SmilesFolder() const { return program_ + QStringLiteral("Smiles"); }
-QString tFolders::ThemesFolder() const { return program_ + QStringLiteral("Themes"); }
-QString tFolders::InternetFolder() const { return program_ + QStringLiteral("Internet"); }
-QString tFolders::RequestsFile() const { return InternetFolder() + QStringLiteral("/requests.cfg"); }
-QString tFolders::PrefixFile() const { return program_ + QStringLiteral("prefix.uri"); }
-QString tFolders::CustomDictionary() const { return program_ + QStringLiteral("customdic.txt"); }
+QString tFolders::LanguagesFolder() const
+{
+    return program_ + QStringLiteral("Languages");
+}
+QString tFolders::LanguageFile(const QString& fileName) const
+{
+    return LanguagesFolder() + u'/' + fileName;
+}
+QString tFolders::SoundsFolder() const
+{
+    return program_ + QStringLiteral("Sounds");
+}
+QString tFolders::SmilesFolder() const
+{
+    return program_ + QStringLiteral("Smiles");
+}
+QString tFolders::ThemesFolder() const
+{
+    return program_ + QStringLiteral("Themes");
+}
+QString tFolders::InternetFolder() const
+{
+    return program_ + QStringLiteral("Internet");
+}
+QString tFolders::RequestsFile() const
+{
+    return InternetFolder() + QStringLiteral("/requests.cfg");
+}
+QString tFolders::PrefixFile() const
+{
+    return program_ + QStringLiteral("prefix.uri");
+}
+QString tFolders::CustomDictionary() const
+{
+    return program_ + QStringLiteral("customdic.txt");
+}
 
 QString tFolders::ProgramPath(const QString& path) const
 {
@@ -68,7 +113,10 @@ QString tFolders::ProgramPath(const QString& path) const
     return program_ + result;
 }
 
-QString tFolders::MachineKeyFile() const { return data_ + QStringLiteral("/kestrava.dat"); }
+QString tFolders::MachineKeyFile() const
+{
+    return data_ + QStringLiteral("/kestrava.dat");
+}
 
 QString tFolders::LastUserMarker(int32_t uid) const
 {
@@ -90,11 +138,23 @@ QString tFolders::UserFile(int32_t uid, tUserFileKind kind) const
     return UserFile(uid, Extension(kind));
 }
 
-QString tFolders::RelayTempFile(int32_t uid) const { return UserFolder(uid) + QStringLiteral("/$$$.bak"); }
+QString tFolders::RelayTempFile(int32_t uid) const
+{
+    return UserFolder(uid) + QStringLiteral("/$$$.bak");
+}
 
-QString tFolders::HistoryFolder(int32_t uid) const { return UserFolder(uid) + u'/' + kHistory; }
-QString tFolders::PhotoFolder(int32_t uid) const { return UserFolder(uid) + u'/' + kPhoto; }
-QString tFolders::ReceivedFilesFolder(int32_t uid) const { return UserFolder(uid) + u'/' + kReceivedFiles; }
+QString tFolders::HistoryFolder(int32_t uid) const
+{
+    return UserFolder(uid) + u'/' + kHistory;
+}
+QString tFolders::PhotoFolder(int32_t uid) const
+{
+    return UserFolder(uid) + u'/' + kPhoto;
+}
+QString tFolders::ReceivedFilesFolder(int32_t uid) const
+{
+    return UserFolder(uid) + u'/' + kReceivedFiles;
+}
 
 QString tFolders::UserSubfolder(int32_t uid, const QString& name) const
 {

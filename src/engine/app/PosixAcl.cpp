@@ -1,11 +1,11 @@
 #include "app/PosixAcl.h"
 
+#include <endian.h>
+#include <sys/xattr.h>
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <endian.h>
-#include <sys/xattr.h>
 
 namespace kestrava {
 
@@ -56,8 +56,8 @@ std::optional<std::vector<tAclEntry>> ReadAcl(const QString& path, tAclKind kind
     std::vector<tAclEntry> entries;
     for (size_t offset = kHeaderSize; offset < size_t(size); offset += kEntrySize) {
         const char* entry = bytes.data() + offset;
-        entries.push_back({le16toh(Load<uint16_t>(entry)), le16toh(Load<uint16_t>(entry + 2)),
-                           le32toh(Load<uint32_t>(entry + 4))});
+        entries.push_back(
+            {le16toh(Load<uint16_t>(entry)), le16toh(Load<uint16_t>(entry + 2)), le32toh(Load<uint32_t>(entry + 4))});
     }
     return entries;
 }

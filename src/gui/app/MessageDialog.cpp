@@ -11,17 +11,21 @@ namespace kestrava {
 
 namespace {
 
-constexpr tDialogButton kButtonOrder[] = {mbYes,   mbNo,  mbOK,      mbCancel,   mbAbort, mbRetry,
+constexpr tDialogButton kButtonOrder[] = {mbYes,    mbNo,  mbOK,      mbCancel,   mbAbort, mbRetry,
                                           mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp};
 constexpr unsigned kAllButtons = (mbHelp << 1) - 1;
 
 QStyle::StandardPixmap KindPicture(tDialogKind kind)
 {
     switch (kind) {
-    case tDialogKind::Warning: return QStyle::SP_MessageBoxWarning;
-    case tDialogKind::Error: return QStyle::SP_MessageBoxCritical;
-    case tDialogKind::Information: return QStyle::SP_MessageBoxInformation;
-    case tDialogKind::Confirmation: return QStyle::SP_MessageBoxQuestion;
+        case tDialogKind::Warning:
+            return QStyle::SP_MessageBoxWarning;
+        case tDialogKind::Error:
+            return QStyle::SP_MessageBoxCritical;
+        case tDialogKind::Information:
+            return QStyle::SP_MessageBoxInformation;
+        case tDialogKind::Confirmation:
+            return QStyle::SP_MessageBoxQuestion;
     }
     return QStyle::SP_MessageBoxInformation;
 }
@@ -45,17 +49,28 @@ QScreen* DialogScreen(const QWidget* active)
 QString TMessageForm::ButtonText(tDialogButton button, const tDialogTexts& texts)
 {
     switch (button) {
-    case mbYes: return texts.yes;
-    case mbNo: return texts.no;
-    case mbOK: return QStringLiteral("OK");
-    case mbCancel: return QStringLiteral("Отмена");
-    case mbAbort: return QStringLiteral("Прервать");
-    case mbRetry: return QStringLiteral("Повтор");
-    case mbIgnore: return QStringLiteral("Пропуск");
-    case mbAll: return QStringLiteral("Все");
-    case mbNoToAll: return QStringLiteral("Нет Всем");
-    case mbYesToAll: return QStringLiteral("Да Всем");
-    case mbHelp: return QStringLiteral("Помощь");
+        case mbYes:
+            return texts.yes;
+        case mbNo:
+            return texts.no;
+        case mbOK:
+            return QStringLiteral("OK");
+        case mbCancel:
+            return QStringLiteral("Отмена");
+        case mbAbort:
+            return QStringLiteral("Прервать");
+        case mbRetry:
+            return QStringLiteral("Повтор");
+        case mbIgnore:
+            return QStringLiteral("Пропуск");
+        case mbAll:
+            return QStringLiteral("Все");
+        case mbNoToAll:
+            return QStringLiteral("Нет Всем");
+        case mbYesToAll:
+            return QStringLiteral("Да Всем");
+        case mbHelp:
+            return QStringLiteral("Помощь");
     }
     return {};
 }
@@ -63,10 +78,14 @@ QString TMessageForm::ButtonText(tDialogButton button, const tDialogTexts& texts
 QString TMessageForm::Caption(tDialogKind kind, const tDialogTexts& texts)
 {
     switch (kind) {
-    case tDialogKind::Warning: return texts.captionWarning;
-    case tDialogKind::Error: return texts.captionError;
-    case tDialogKind::Information: return texts.captionInformation;
-    case tDialogKind::Confirmation: return texts.captionConfirm;
+        case tDialogKind::Warning:
+            return texts.captionWarning;
+        case tDialogKind::Error:
+            return texts.captionError;
+        case tDialogKind::Information:
+            return texts.captionInformation;
+        case tDialogKind::Confirmation:
+            return texts.captionConfirm;
     }
     return {};
 }
@@ -79,8 +98,8 @@ TMessageForm::TMessageForm(const QString& text, tDialogKind kind, unsigned butto
     setWindowModality(Qt::ApplicationModal);
     if ((buttons & kAllButtons) == 0) buttons = mbOK;
 
-    const int pictureSize = 32;
-    picture_->setPixmap(style()->standardIcon(KindPicture(kind), nullptr, this).pixmap(pictureSize, pictureSize));
+    picture_->setPixmap(
+        style()->standardIcon(KindPicture(kind), nullptr, this).pixmap(kMessagePictureSize, kMessagePictureSize));
 
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -92,7 +111,8 @@ TMessageForm::TMessageForm(const QString& text, tDialogKind kind, unsigned butto
     const QFontMetrics metrics(font());
     const QScreen* screen = DialogScreen(QApplication::activeWindow());
     const int widest = std::max(100, screen->availableGeometry().width() / 2);
-    const int textWidth = std::min(widest, metrics.boundingRect(QRect(0, 0, widest, 1 << 20), Qt::TextExpandTabs, shown).width() + 1);
+    const int textWidth =
+        std::min(widest, metrics.boundingRect(QRect(0, 0, widest, 1 << 20), Qt::TextExpandTabs, shown).width() + 1);
     const QSize textSize(textWidth, text_->heightForWidth(textWidth));
 
     const tDialogUnits units = tDialogUnits::Of(metrics);

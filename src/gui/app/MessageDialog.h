@@ -22,7 +22,8 @@ public:
                  QWidget* parent = nullptr);
 
     // Shows the dialog modally and answers the button pressed; closing it
-    // counts as the cautious button (Cancel, else No, else OK).
+    // counts as the cautious button (Cancel, else No, else OK). Help has no
+    // help to open: it answers mbHelp like any other button.
     tDialogButton Ask();
 
     // The Russian text of a button: Yes and No from the language texts.

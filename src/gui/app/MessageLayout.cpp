@@ -6,8 +6,6 @@ namespace kestrava {
 
 namespace {
 
-constexpr int kPictureSize = 32;
-
 int TextShift(int lineCount)
 {
     return lineCount == 1 ? 2 : lineCount == 2 ? -2 : -4;
@@ -41,8 +39,9 @@ tMessageLayout LayoutMessage(const tDialogUnits& units, QSize textSize, int line
     const int buttonHeight = units.Down(14);
 
     tMessageLayout layout;
-    layout.picture = QRect(horzMargin, vertMargin - 4, kPictureSize, kPictureSize);
-    layout.text = QRect(QPoint(horzMargin + kPictureSize + horzSpacing, vertMargin + TextShift(lineCount)), textSize);
+    layout.picture = QRect(horzMargin, vertMargin - 4, kMessagePictureSize, kMessagePictureSize);
+    layout.text =
+        QRect(QPoint(horzMargin + kMessagePictureSize + horzSpacing, vertMargin + TextShift(lineCount)), textSize);
 
     int groupWidth = 0;
     for (int width : buttonWidths) groupWidth += width;
@@ -63,9 +62,10 @@ tMessageLayout LayoutMessage(const tDialogUnits& units, QSize textSize, int line
 QPoint PlaceDialog(QSize dialog, const std::optional<QRect>& activeWindow, const QRect& screen)
 {
     if (!activeWindow)
-        return screen.topLeft() + QPoint((screen.width() - dialog.width()) / 2, (screen.height() - dialog.height()) / 2);
-    QPoint place = activeWindow->topLeft() + QPoint((activeWindow->width() - dialog.width()) / 2,
-                                                    (activeWindow->height() - dialog.height()) / 2);
+        return screen.topLeft() +
+               QPoint((screen.width() - dialog.width()) / 2, (screen.height() - dialog.height()) / 2);
+    QPoint place = activeWindow->topLeft() +
+                   QPoint((activeWindow->width() - dialog.width()) / 2, (activeWindow->height() - dialog.height()) / 2);
     place.setX(std::max(std::min(place.x(), screen.right() + 1 - dialog.width()), screen.left()));
     place.setY(std::max(std::min(place.y(), screen.bottom() + 1 - dialog.height()), screen.top()));
     return place;

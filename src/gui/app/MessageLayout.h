@@ -19,6 +19,9 @@ struct tDialogUnits {
     int Down(int units) const { return units * y / 8; }
 };
 
+// The side of the kind's picture.
+constexpr int kMessagePictureSize = 32;
+
 // Where each part of the message dialog goes, in client coordinates.
 struct tMessageLayout {
     QRect picture;

@@ -38,7 +38,8 @@ void TForm1::AttachSession(tSession* session)
 void TForm1::Log(const QString& line)
 {
     if (!shown_) return;
-    QMetaObject::invokeMethod(this, [this, line] { Memo1->appendPlainText(line); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, line] { Memo1->appendPlainText(line); }, Qt::QueuedConnection);
 }
 
 void TForm1::Button1Click()

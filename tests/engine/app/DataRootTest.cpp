@@ -1,9 +1,9 @@
 #include "app/DataRoot.h"
 #include "app/Folders.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 using namespace kestrava;
 
@@ -44,11 +44,23 @@ TEST(DataRoot, ChoosesTheFirstUsablePlace)
         {"explicit relative made absolute", QStringLiteral("rel/data"), missing, {}, {}, relative},
         {"explicit blank", QStringLiteral("  "), system.path(), {}, QStringLiteral("/home/u"), empty},
         {"explicit empty", QString(), system.path(), {}, QStringLiteral("/home/u"), empty},
-        {"writable system root", {}, system.path(), QStringLiteral("/x"), QStringLiteral("/home/u"),
+        {"writable system root",
+         {},
+         system.path(),
+         QStringLiteral("/x"),
+         QStringLiteral("/home/u"),
          system.path() + u'/'},
-        {"data home", {}, missing, QStringLiteral("/x/share"), QStringLiteral("/home/u"),
+        {"data home",
+         {},
+         missing,
+         QStringLiteral("/x/share"),
+         QStringLiteral("/home/u"),
          QStringLiteral("/x/share/kestrava/")},
-        {"relative data home ignored", {}, missing, QStringLiteral("share"), QStringLiteral("/home/u"),
+        {"relative data home ignored",
+         {},
+         missing,
+         QStringLiteral("share"),
+         QStringLiteral("/home/u"),
          QStringLiteral("/home/u/.local/share/kestrava/")},
         {"home", {}, missing, {}, QStringLiteral("/home/u"), QStringLiteral("/home/u/.local/share/kestrava/")},
         {"nothing", {}, missing, {}, QString(), fails},
@@ -69,8 +81,10 @@ TEST(DataRoot, IsTheWorkstationsDataFolder)
     const bool wasSet = qEnvironmentVariableIsSet("KESTRAVA_DATA");
     qputenv("KESTRAVA_DATA", "/srv/kestrava/");
     const tFolders folders = tFolders::ForWorkstation(QStringLiteral("/opt/kestrava"));
-    if (wasSet) qputenv("KESTRAVA_DATA", saved);
-    else qunsetenv("KESTRAVA_DATA");
+    if (wasSet)
+        qputenv("KESTRAVA_DATA", saved);
+    else
+        qunsetenv("KESTRAVA_DATA");
 
     EXPECT_EQ(folders.DataFolder(), QStringLiteral("/srv/kestrava"));
     EXPECT_EQ(folders.UserFolder(12345678), QStringLiteral("/srv/kestrava/12345678"));

@@ -1,11 +1,11 @@
 #include "app/ErrorLog.h"
 #include "base/Clock.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
 #include <vector>

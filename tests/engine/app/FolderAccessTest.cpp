@@ -1,11 +1,11 @@
 #include "app/FolderAccess.h"
 #include "app/PosixAcl.h"
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
 
 using namespace kestrava;
 
@@ -63,21 +63,16 @@ TEST_F(FolderAccess, EveryoneGetsTheFolderAndWhatIsCreatedInside)
 TEST_F(FolderAccess, NamedEntriesAreKeptAndTheOwningGroupWidened)
 {
     const std::vector<tAclEntry> before{
-        {tAclEntry::UserObj, tAclEntry::All},
-        {tAclEntry::GroupObj, 0},
-        {tAclEntry::Group, tAclEntry::Read, 4321},
-        {tAclEntry::Mask, tAclEntry::Read},
-        {tAclEntry::Other, 0},
+        {tAclEntry::UserObj, tAclEntry::All}, {tAclEntry::GroupObj, 0}, {tAclEntry::Group, tAclEntry::Read, 4321},
+        {tAclEntry::Mask, tAclEntry::Read},   {tAclEntry::Other, 0},
     };
     if (!WriteAcl(folder, tAclKind::Default, before) || !WriteAcl(folder, tAclKind::Access, before))
         GTEST_SKIP() << "this file system keeps no access lists";
 
     ASSERT_TRUE(GrantEveryoneAccess(folder));
     const std::vector<tAclEntry> after{
-        {tAclEntry::UserObj, tAclEntry::All},
-        {tAclEntry::GroupObj, tAclEntry::All},
-        {tAclEntry::Group, tAclEntry::Read, 4321},
-        {tAclEntry::Mask, tAclEntry::All},
+        {tAclEntry::UserObj, tAclEntry::All},      {tAclEntry::GroupObj, tAclEntry::All},
+        {tAclEntry::Group, tAclEntry::Read, 4321}, {tAclEntry::Mask, tAclEntry::All},
         {tAclEntry::Other, tAclEntry::All},
     };
     EXPECT_EQ(ReadAcl(folder, tAclKind::Default), after);

@@ -1,9 +1,9 @@
 #include "app/Folders.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 using namespace kestrava;
 
@@ -31,7 +31,8 @@ TEST(Folders, ComposedPaths)
         {folders.RequestsFile(), QStringLiteral("/opt/kestrava/Internet/requests.cfg")},
         {folders.PrefixFile(), QStringLiteral("/opt/kestrava/prefix.uri")},
         {folders.CustomDictionary(), QStringLiteral("/opt/kestrava/customdic.txt")},
-        {folders.ProgramPath(QStringLiteral(".\\Sounds\\message.wav")), QStringLiteral("/opt/kestrava/Sounds/message.wav")},
+        {folders.ProgramPath(QStringLiteral(".\\Sounds\\message.wav")),
+         QStringLiteral("/opt/kestrava/Sounds/message.wav")},
         {folders.ProgramPath(QStringLiteral("Sounds/in.wav")), QStringLiteral("/opt/kestrava/Sounds/in.wav")},
         {folders.ProgramPath(QStringLiteral("/home/a/b.wav")), QStringLiteral("/home/a/b.wav")},
         {folders.MachineKeyFile(), QStringLiteral("/srv/kestrava/kestrava.dat")},
