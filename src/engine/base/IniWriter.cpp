@@ -46,7 +46,7 @@ void tIniWriter::WriteString(QByteArrayView section, QByteArrayView key, QByteAr
         const QByteArrayView text = TrimBlanks(lines_[i]);
         if (text.isEmpty()) continue;
         last = i;
-        if (text.front() != ';' && HasKey(text, key)) {
+        if (HasKey(text, key)) {  // a ";" comment never has the key: its name would start with ";"
             size_ += line.size() - lines_[i].size();
             lines_.Replace(i, line);
             return;
