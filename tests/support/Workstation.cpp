@@ -26,6 +26,7 @@ tWorkstation::tWorkstation(const tOptions& options)
     config.reconnectTimeoutMs = options.connectTimeoutMs;
     config.traceEnabled = true;
     config.probeKind = tProbeKind::TcpConnect;
+    config.idleSource = options.idle;
     session = std::make_unique<tSession>(config);
 }
 

@@ -18,6 +18,7 @@ struct tWorkstation {
         QByteArray group = "Office";
         int connectTimeoutMs = 1000;
         QDateTime start = QDateTime(QDate(2026, 3, 10), QTime(10, 20, 0));
+        tIdleSource* idle = nullptr;
     };
 
     explicit tWorkstation(const tOptions& options);

@@ -160,6 +160,9 @@ public:
     int ScanThreadsStarted() const { return scanThreadsTotal_; }
     int ScanThreadsFinished() const { return scanThreadsFinishedTotal_; }
     tProbeKind ProbeKind() const { return probeKind_; }
+    // One answering computer of a scan, handed to the main thread: greet it
+    // and stamp the contacts at its address.
+    void ScanAnswered(const QByteArray& address);
     void CatchIP_TimerTimer();
     void RefreshContactsAfterPing();
     bool NetworkLinkUp() const;
@@ -197,7 +200,6 @@ private:
     void SetContactStatus(int index, tStatusesOnline status);
     void PresenceSound(int index, bool arrival);
     void ContactNoticeAndSound(int index, bool arrival);
-    void ScanAnswered(const QByteArray& address);
     void ScanThreadFinished();
     void JoinScanThreads();
     void Diagnostics(const QString& line);

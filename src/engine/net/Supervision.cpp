@@ -50,7 +50,9 @@ void tSession::CatchIP_TimerTimer()
                 halfOpenCheckPending_ = false;
                 const int created = shared_->ConnectionThreads.Created();
                 const int destroyed = shared_->ConnectionThreads.DestroyedCount();
-                if (destroyed != 0 && created / destroyed > 1)
+                // Warn when fewer than half of the threads ever ended (12 of
+                // which 5 ended warns, 12 of which 6 ended does not).
+                if (destroyed != 0 && created > 2 * destroyed)
                     frontend_->ShowNotice(QStringLiteral("Возможно, несоответствие числа полуоткрытых соединений. "
                                                          "Обратитесь к системному администратору."));
             }

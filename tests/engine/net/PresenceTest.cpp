@@ -1,0 +1,117 @@
+#include "support/Workstation.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrava {
+namespace {
+
+using test::tWorkstation;
+
+class tFakeIdle final : public tIdleSource {
+public:
+    uint32_t IdleSeconds() override { return seconds; }
+    uint32_t seconds = 0;
+};
+
+// A workstation with two on-line contacts and one off-line one; idle
+// detection is stepped by hand like the supervision tick does.
+class PresenceTest : public ::testing::Test {
+protected:
+    PresenceTest() : station_({.host = 2, .port = 9754, .idle = &idle_})
+    {
+        for (auto [uid, status] : {std::pair{10000011, tStatusesOnline::Online},
+                                   std::pair{10000012, tStatusesOnline::Busy},
+                                   std::pair{10000013, tStatusesOnline::Offline}}) {
+            tContact c;
+            c.UID = uid;
+            c.IP = "127.0.0." + QByteArray::number(uid % 100);
+            c.Status = status;
+            S().Contacts().AddContact(c, -1);
+        }
+    }
+
+    tSession& S() { return *station_.session; }
+    void IdleFor(uint32_t seconds, int steps = 1)
+    {
+        idle_.seconds = seconds;
+        for (int i = 0; i < steps; ++i) S().IdleStep(25);
+    }
+    // The states announced since the last call, one per ChangeStatus line
+    // and address.
+    QStringList Announced()
+    {
+        QStringList lines;
+        for (const ConnectList& r : S().Shared().StatusQueue.Snapshot())
+            lines << QString::fromLatin1(r.address + " " + r.line.split(':')[4]);
+        S().Shared().StatusQueue.Clear();
+        return lines;
+    }
+
+    tFakeIdle idle_;
+    tWorkstation station_;
+};
+
+TEST_F(PresenceTest, IdleDetectionGoesAwayThenNotAvailableAndBackOnActivity)
+{
+    const QStringList none;
+    auto toAll = [](const char* state) {
+        return QStringList{QStringLiteral("127.0.0.11 ") + QLatin1String(state),
+                           QStringLiteral("127.0.0.12 ") + QLatin1String(state)};
+    };
+    IdleFor(9 * 60 + 59);
+    EXPECT_EQ(Announced(), none);
+    IdleFor(10 * 60);
+    EXPECT_EQ(S().Settings().StatusOnline, tStatusesOnline::Away);
+    EXPECT_EQ(Announced(), toAll("Away"));
+    IdleFor(29 * 60 + 59, 10);
+    EXPECT_EQ(Announced(), none);
+    IdleFor(30 * 60);
+    EXPECT_EQ(S().Settings().StatusOnline, tStatusesOnline::NotAvailable);
+    EXPECT_EQ(S().AutoAwayState(), tAutoAwayState::AutoNotAvailable);
+    EXPECT_EQ(Announced(), toAll("NotAvailable"));
+    // While idle, answers to probes carry the idle minutes.
+    EXPECT_TRUE(S().ComposePayload(tNetMessage::IamActive, 1, 0, {}).endsWith(":IamActive:30"));
+
+    // Activity that breaks off does not count; a whole second does.
+    IdleFor(0, 39);
+    IdleFor(1);
+    IdleFor(0, 39);
+    EXPECT_EQ(Announced(), none);
+    IdleFor(0);
+    EXPECT_EQ(S().Settings().StatusOnline, tStatusesOnline::Online);
+    EXPECT_EQ(Announced(), toAll("Online"));
+    EXPECT_TRUE(S().ComposePayload(tNetMessage::IamActive, 1, 0, {}).endsWith(":IamActive:0"));
+}
+
+TEST_F(PresenceTest, IdleDetectionLeavesChosenStatesAndTheLockAlone)
+{
+    S().ChooseStatus(tStatusesOnline::Busy);
+    Announced();
+    IdleFor(3600);
+    EXPECT_EQ(S().Settings().StatusOnline, tStatusesOnline::Busy);
+    EXPECT_EQ(Announced(), QStringList());
+
+    S().ChooseStatus(tStatusesOnline::Online);
+    Announced();
+    S().Lock();
+    EXPECT_EQ(Announced(), (QStringList{QStringLiteral("127.0.0.11 NotAvailable"), QStringLiteral("127.0.0.12 NotAvailable")}));
+    IdleFor(3600);
+    EXPECT_EQ(S().Settings().StatusOnline, tStatusesOnline::Locked);
+    EXPECT_EQ(Announced(), QStringList());
+    idle_.seconds = 0;
+    S().Unlock();
+    EXPECT_EQ(S().Settings().StatusOnline, tStatusesOnline::Online);
+    EXPECT_EQ(Announced(), (QStringList{QStringLiteral("127.0.0.11 Online"), QStringLiteral("127.0.0.12 Online")}));
+}
+
+TEST_F(PresenceTest, ALimitOfZeroMinutesSwitchesTheStepOff)
+{
+    S().Settings().IdleForAway = 0;
+    IdleFor(0, 100);
+    IdleFor(7200);
+    EXPECT_EQ(S().Settings().StatusOnline, tStatusesOnline::Online);
+    EXPECT_EQ(Announced(), QStringList());
+}
+
+}  // namespace
+}  // namespace kestrava
