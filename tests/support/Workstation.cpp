@@ -25,7 +25,8 @@ tWorkstation::tWorkstation(const tOptions& options)
     config.connectTimeoutMs = options.connectTimeoutMs;
     config.reconnectTimeoutMs = options.connectTimeoutMs;
     config.traceEnabled = true;
-    config.probeKind = tProbeKind::TcpConnect;
+    config.probeKind = options.probeKind;
+    config.interfaceTable = options.interfaceTable;
     config.idleSource = options.idle;
     session = std::make_unique<tSession>(config);
 }
@@ -37,6 +38,11 @@ const tContact& tWorkstation::Contact(int32_t uid) const
     static const tContact none;
     const int index = Find(uid);
     return index < 0 ? none : session->Contacts().ContactTable[size_t(index)];
+}
+
+void tWorkstation::Greet(const tWorkstation& other)
+{
+    session->SendNetMessage(tNetMessage::Welcome, tSendMode::Queued, tQueueId::Handshake, 0, 0, {}, other.address);
 }
 
 void AdvanceAll(std::initializer_list<tWorkstation*> stations, qint64 seconds)

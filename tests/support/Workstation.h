@@ -19,6 +19,8 @@ struct tWorkstation {
         int connectTimeoutMs = 1000;
         QDateTime start = QDateTime(QDate(2026, 3, 10), QTime(10, 20, 0));
         tIdleSource* idle = nullptr;
+        std::function<std::optional<std::vector<tInterfaceRow>>()> interfaceTable;
+        std::optional<tProbeKind> probeKind = tProbeKind::TcpConnect;
     };
 
     explicit tWorkstation(const tOptions& options);
@@ -28,6 +30,9 @@ struct tWorkstation {
     // The index of the contact with the UID, -1 when there is none.
     int Find(int32_t uid) const { return session->Contacts().FindContactByUid(uid); }
     const tContact& Contact(int32_t uid) const;
+    int32_t Uid() const { return session->OwnUid(); }
+    // Queues a Welcome to the other workstation, as a scan would.
+    void Greet(const tWorkstation& other);
 
     QTemporaryDir dir;
     QByteArray address;

@@ -8,6 +8,7 @@
 #include "base/Random.h"
 #include "contacts/ContactTable.h"
 #include "net/EchoProbe.h"
+#include "net/NetworkLink.h"
 #include "net/Queues.h"
 
 #include <QByteArray>
@@ -15,6 +16,7 @@
 #include <QObject>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -59,6 +61,8 @@ struct tSessionConfig {
     std::optional<tProbeKind> probeKind;
     // The most echo requests the scan sends per second, all probers together.
     int scanRate = 4000;
+    // Where the link test reads the interface table; empty: this host's.
+    std::function<std::optional<std::vector<tInterfaceRow>>()> interfaceTable;
 };
 
 // One logged-in user: settings, contact table, queues, listener, scan and

@@ -15,7 +15,7 @@ int tSession::MinutesSince(int stamp) const
 bool tSession::NetworkLinkUp() const
 {
     if (!settings_.CheckDisconnect) return true;
-    const auto table = ReadInterfaceTable();
+    const auto table = config_.interfaceTable ? config_.interfaceTable() : ReadInterfaceTable();
     return table && AnyLinkUp(*table);
 }
 
