@@ -170,8 +170,14 @@ tIniBytes LoadIniBytes(const QString& path)
     QFile file(path);
     if (!info.isFile() || info.size() > kMaxIniFileSize || !file.open(QIODevice::ReadOnly))
         return {tIniBytes::Unusable, {}};
-    QByteArray bytes = file.read(kMaxIniFileSize + 1);
-    if (bytes.size() > kMaxIniFileSize || file.error() != QFileDevice::NoError) return {tIniBytes::Unusable, {}};
+    // In pieces: the size seen a moment ago is no promise about the file now.
+    QByteArray bytes;
+    bytes.reserve(info.size());
+    for (QByteArray piece; !(piece = file.read(1 << 20)).isEmpty();) {
+        bytes.append(piece);
+        if (bytes.size() > kMaxIniFileSize) return {tIniBytes::Unusable, {}};
+    }
+    if (file.error() != QFileDevice::NoError) return {tIniBytes::Unusable, {}};
     return {tIniBytes::Loaded, std::move(bytes)};
 }
 
