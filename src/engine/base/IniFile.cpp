@@ -19,18 +19,23 @@ tIniFile::~tIniFile()
     if (writeBack_) SaveIniBytes(path_, lines_.Join());
 }
 
+tIniFile::tRange tIniFile::SectionLines(QByteArrayView section) const
+{
+    if (cached_ && cachedSection_ == section) return cachedRange_;
+    const qsizetype header = lines_.FindSection(section);
+    cachedRange_ = header < 0 ? tRange() : tRange{header + 1, lines_.SectionEnd(header)};
+    cachedSection_ = section.toByteArray();
+    cached_ = true;
+    return cachedRange_;
+}
+
 QByteArray tIniFile::ReadString(QByteArrayView section, QByteArrayView key, const QByteArray& fallback) const
 {
-    const qsizetype header = lines_.FindSection(section);
-    if (header < 0) return fallback;
-    const qsizetype end = lines_.SectionEnd(header);
-    for (qsizetype i = header + 1; i < end; ++i) {
-        const QByteArrayView line = lines_[i];
-        if (!HasKey(line, key)) continue;
-        const QByteArrayView value = ValueOfLine(line);
-        return value.isEmpty() ? fallback : value.toByteArray();
-    }
-    return fallback;
+    const tRange range = SectionLines(section);
+    const qsizetype line = range.from < 0 ? -1 : lines_.FindKey(range.from, range.to, key);
+    if (line < 0) return fallback;
+    const QByteArrayView value = ValueOfLine(lines_[line]);
+    return value.isEmpty() ? fallback : value.toByteArray();
 }
 
 int32_t tIniFile::ReadInteger(QByteArrayView section, QByteArrayView key, int32_t fallback) const
@@ -46,19 +51,14 @@ bool tIniFile::ReadBool(QByteArrayView section, QByteArrayView key, bool fallbac
 QList<std::pair<QByteArray, QByteArray>> tIniFile::ReadSection(QByteArrayView section) const
 {
     QList<std::pair<QByteArray, QByteArray>> entries;
-    const qsizetype header = lines_.FindSection(section);
-    if (header < 0) return entries;
-    QSet<QByteArray> seen;
-    const qsizetype end = lines_.SectionEnd(header);
-    for (qsizetype i = header + 1; i < end && seen.size() < kMaxSectionKeys; ++i) {
-        const QByteArrayView line = lines_[i];
-        const qsizetype equals = line.indexOf('=');
-        if (equals < 0) continue;
-        QByteArray key = TrimBlanks(line.first(equals)).toByteArray();
-        if (seen.contains(key)) continue;
+    const tRange range = SectionLines(section);
+    QSet<QByteArrayView> seen;
+    for (qsizetype i = range.from; i >= 0 && i < range.to && seen.size() < kMaxSectionKeys; ++i) {
+        const QByteArrayView key = lines_.KeyOf(i);
+        if (key.isNull() || seen.contains(key)) continue;
         seen.insert(key);
-        const QByteArrayView value = ValueOfLine(line);
-        if (!value.isEmpty()) entries.append({std::move(key), value.toByteArray()});
+        const QByteArrayView value = ValueOfLine(lines_[i]);
+        if (!value.isEmpty()) entries.append({key.toByteArray(), value.toByteArray()});
     }
     return entries;
 }

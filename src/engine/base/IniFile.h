@@ -20,7 +20,7 @@ namespace kestrava {
 // When released, the reader writes the normalised lines back (creating an
 // empty file when there was none), unless it was made without write-back.
 // A failed write-back is ignored; a file that could not be read is never
-// rewritten.
+// rewritten. A reader belongs to one thread.
 class tIniFile {
 public:
     enum class tWriteBack : bool { No, Yes };
@@ -47,9 +47,20 @@ public:
     QByteArray NormalisedText() const { return lines_.Join(); }
 
 private:
+    // The lines after the section's header up to the next header; from is -1
+    // for a missing section. The last answer is kept, as keys are read
+    // section by section.
+    struct tRange {
+        qsizetype from = -1, to = -1;
+    };
+    tRange SectionLines(QByteArrayView section) const;
+
     QString path_;
     tIniLines lines_;
     bool writeBack_ = false;
+    mutable bool cached_ = false;
+    mutable QByteArray cachedSection_;
+    mutable tRange cachedRange_;
 };
 
 }  // namespace kestrava

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <limits>
 
 namespace kestrava {
@@ -70,12 +71,6 @@ bool IsHeaderOf(QByteArrayView line, QByteArrayView section)
            line.sliced(1, section.size()).compare(section, Qt::CaseInsensitive) == 0;
 }
 
-bool HasKey(QByteArrayView line, QByteArrayView key)
-{
-    const qsizetype equals = line.indexOf('=');
-    return equals >= 0 && TrimBlanks(line.first(equals)) == key;
-}
-
 QByteArrayView ValueOfLine(QByteArrayView line)
 {
     const qsizetype equals = line.indexOf('=');
@@ -91,16 +86,14 @@ std::optional<int32_t> ParseIniInteger(QByteArrayView text)
 
 tIniLines::tIniLines(const QByteArray& bytes, tForm form)
 {
-    if (form == tForm::Raw) buffer_ = bytes;
-    else buffer_.reserve(bytes.size() + bytes.size() / 8);
+    buffer_.reserve(bytes.size() + bytes.size() / 8);
     const auto keep = [&](qsizetype begin, qsizetype end) {
         const QByteArrayView line(bytes.constData() + begin, end - begin);
-        if (form == tForm::Raw) {
-            spans_.append({int32_t(begin), int32_t(end - begin)});
-            return;
-        }
         const QByteArrayView trimmed = TrimBlanks(line);
-        if (!trimmed.isEmpty() && trimmed.front() != ';') spans_.append(Append(trimmed));
+        if (form == tForm::Normalised && (trimmed.isEmpty() || trimmed.front() == ';')) return;
+        const tSpan span = Append(form == tForm::Raw ? line : trimmed);
+        if (span.keyLength == kHeader) headers_.append(spans_.size());
+        spans_.append(span);
     };
     qsizetype begin = 0;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
@@ -115,8 +108,13 @@ tIniLines::tIniLines(const QByteArray& bytes, tForm form)
 
 tIniLines::tSpan tIniLines::Append(QByteArrayView line)
 {
-    const tSpan span{int32_t(buffer_.size()), int32_t(line.size())};
+    tSpan span{int32_t(buffer_.size()), int32_t(line.size()), kNoKey};
     buffer_.append(line);
+    const QByteArrayView trimmed = TrimBlanks(line);
+    const qsizetype equals = trimmed.indexOf('=');
+    if (trimmed.isEmpty()) span.keyLength = kBlank;
+    else if (IsSectionHeader(trimmed)) span.keyLength = kHeader;
+    else if (trimmed.front() != ';' && equals >= 0) span.keyLength = int32_t(TrimBlanks(trimmed.first(equals)).size());
     return span;
 }
 
@@ -128,12 +126,21 @@ QByteArrayView tIniLines::operator[](qsizetype index) const
 
 void tIniLines::Insert(qsizetype index, QByteArrayView line)
 {
-    spans_.insert(index, Append(line));
+    const tSpan span = Append(line);
+    const auto at = std::lower_bound(headers_.begin(), headers_.end(), index);
+    for (auto it = at; it != headers_.end(); ++it) ++*it;
+    if (span.keyLength == kHeader) headers_.insert(at, index);
+    spans_.insert(index, span);
 }
 
 void tIniLines::Replace(qsizetype index, QByteArrayView line)
 {
+    const bool wasHeader = spans_[index].keyLength == kHeader;
     spans_[index] = Append(line);
+    const bool isHeader = spans_[index].keyLength == kHeader;
+    const auto at = std::lower_bound(headers_.begin(), headers_.end(), index);
+    if (wasHeader && !isHeader) headers_.erase(at);
+    if (isHeader && !wasHeader) headers_.insert(at, index);
 }
 
 QByteArray tIniLines::Join() const
@@ -151,16 +158,29 @@ QByteArray tIniLines::Join() const
 
 qsizetype tIniLines::FindSection(QByteArrayView section) const
 {
-    for (qsizetype i = 0; i < size(); ++i)
-        if (IsHeaderOf(TrimBlanks((*this)[i]), section)) return i;
+    for (const qsizetype header : headers_)
+        if (IsHeaderOf(TrimBlanks((*this)[header]), section)) return header;
     return -1;
 }
 
 qsizetype tIniLines::SectionEnd(qsizetype header) const
 {
-    for (qsizetype i = header + 1; i < size(); ++i)
-        if (IsSectionHeader(TrimBlanks((*this)[i]))) return i;
-    return size();
+    const auto next = std::upper_bound(headers_.begin(), headers_.end(), header);
+    return next == headers_.end() ? size() : *next;
+}
+
+qsizetype tIniLines::FindKey(qsizetype from, qsizetype to, QByteArrayView key) const
+{
+    for (qsizetype i = from; i < to; ++i)
+        if (spans_[i].keyLength == key.size() && KeyOf(i) == key) return i;
+    return -1;
+}
+
+QByteArrayView tIniLines::KeyOf(qsizetype index) const
+{
+    if (spans_[index].keyLength < 0) return {};
+    const QByteArrayView line = TrimBlanks((*this)[index]);
+    return TrimBlanks(line.first(line.indexOf('=')));
 }
 
 tIniBytes LoadIniBytes(const QString& path)

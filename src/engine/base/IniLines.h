@@ -18,8 +18,6 @@ QByteArrayView TrimBlanks(QByteArrayView text);
 bool IsSectionHeader(QByteArrayView line);
 // A trimmed line that is the header of the section, ignoring ASCII case.
 bool IsHeaderOf(QByteArrayView line, QByteArrayView section);
-// Whether the text before the first "=" of the line, trimmed, is the key.
-bool HasKey(QByteArrayView line, QByteArrayView key);
 // The text after the first "=", trimmed.
 QByteArrayView ValueOfLine(QByteArrayView line);
 
@@ -28,8 +26,10 @@ QByteArrayView ValueOfLine(QByteArrayView line);
 std::optional<int32_t> ParseIniInteger(QByteArrayView text);
 
 // The lines of a file, kept as spans of one buffer: a file of millions of
-// short lines must not cost a heap block per line. Lines end at CR LF, LF or
-// CR; a final line end opens no further line.
+// short lines must not cost a heap block per line. Each line is classified
+// once, so that a lookup in a damaged file of millions of lines compares
+// integers rather than text. Lines end at CR LF, LF or CR; a final line end
+// opens no further line.
 class tIniLines {
 public:
     enum class tForm { Raw, Normalised };
@@ -39,6 +39,7 @@ public:
 
     qsizetype size() const { return spans_.size(); }
     QByteArrayView operator[](qsizetype index) const;
+    bool IsBlank(qsizetype index) const { return spans_[index].keyLength == kBlank; }
     void Insert(qsizetype index, QByteArrayView line);
     void Replace(qsizetype index, QByteArrayView line);
     // Every line followed by CR LF.
@@ -48,15 +49,23 @@ public:
     qsizetype FindSection(QByteArrayView section) const;
     // The index of the next header after `header`, or size().
     qsizetype SectionEnd(qsizetype header) const;
+    // The first line in [from, to) with the key, or -1.
+    qsizetype FindKey(qsizetype from, qsizetype to, QByteArrayView key) const;
+    // The key of a line, trimmed; empty for lines without one.
+    QByteArrayView KeyOf(qsizetype index) const;
 
 private:
+    // keyLength of lines that have no key.
+    static constexpr int32_t kHeader = -1, kNoKey = -2, kBlank = -3;
     struct tSpan {
         int32_t begin, length;
+        int32_t keyLength;  // of the trimmed key, or one of the marks above
     };
     tSpan Append(QByteArrayView line);
 
     QByteArray buffer_;
     QList<tSpan> spans_;
+    QList<qsizetype> headers_;  // indices of the header lines, ascending
 };
 
 // An INI-style file as loaded from disk. Files above the size limit and

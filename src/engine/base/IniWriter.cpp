@@ -33,7 +33,7 @@ void tIniWriter::WriteString(QByteArrayView section, QByteArrayView key, QByteAr
         return;
     }
 
-    qsizetype start = lines_.FindSection(section);
+    const qsizetype start = lines_.FindSection(section);
     if (start < 0) {
         lines_.Insert(lines_.size(), header);
         lines_.Insert(lines_.size(), line);
@@ -41,17 +41,14 @@ void tIniWriter::WriteString(QByteArrayView section, QByteArrayView key, QByteAr
         return;
     }
     const qsizetype end = lines_.SectionEnd(start);
-    qsizetype last = start;  // the last non-empty line of the section
-    for (qsizetype i = start + 1; i < end; ++i) {
-        const QByteArrayView text = TrimBlanks(lines_[i]);
-        if (text.isEmpty()) continue;
-        last = i;
-        if (HasKey(text, key)) {  // a ";" comment never has the key: its name would start with ";"
-            size_ += line.size() - lines_[i].size();
-            lines_.Replace(i, line);
-            return;
-        }
+    const qsizetype existing = lines_.FindKey(start + 1, end, key);
+    if (existing >= 0) {
+        size_ += line.size() - lines_[existing].size();
+        lines_.Replace(existing, line);
+        return;
     }
+    qsizetype last = end - 1;  // after the last line of the section that is not blank
+    while (last > start && lines_.IsBlank(last)) --last;
     lines_.Insert(last + 1, line);
     size_ += line.size() + 2;
 }

@@ -58,6 +58,9 @@ struct tGroup {
 };
 
 inline constexpr int kMaxGroups = 255;
+// Far more contacts than an office has; beyond it a stranger's Welcome is
+// refused, so that a peer inventing UIDs cannot grow the table for ever.
+inline constexpr int kMaxContacts = 20000;
 
 // The register of every known peer, its groups and the group membership.
 // Indices are positions; records are only appended while the program runs,

@@ -138,8 +138,9 @@ bool tSession::ContactArrival(QByteArray fields, int32_t senderUid, const QByteA
     if (fields.isEmpty()) return false;
     ListNeedsUpdate = ListRepaintOnly = true;
 
-    const int group = contacts_.ChooseGroup(groupName, settings_.ShowGroups, GeneralGroupName);
     const int known = contacts_.FindContactByUid(senderUid);
+    if (known < 0 && contacts_.ContactCount() >= kMaxContacts) return false;
+    const int group = contacts_.ChooseGroup(groupName, settings_.ShowGroups, GeneralGroupName);
     if (known >= 0) {
         const tContact& c = contacts_.ContactTable[size_t(known)];
         if (c.IP != address && IsOnlineStatus(c.Status)) {

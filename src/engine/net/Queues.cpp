@@ -135,6 +135,13 @@ void tConnectionThreads::Started()
     std::lock_guard lock(mutex_);
     ++created_;
     ++alive_;
+    ++total_;
+}
+
+int64_t tConnectionThreads::TotalStarted() const
+{
+    std::lock_guard lock(mutex_);
+    return total_;
 }
 
 void tConnectionThreads::Destroyed()

@@ -89,6 +89,8 @@ public:
     int Running() const;
     int Created() const;
     int DestroyedCount() const;
+    // Every thread ever started, for the statistics.
+    int64_t TotalStarted() const;
     // Empties the list, even while threads still run (the departure gives
     // up waiting for them).
     void Reset();
@@ -102,6 +104,7 @@ private:
     int created_ = 0;
     int destroyed_ = 0;
     int alive_ = 0;
+    int64_t total_ = 0;
 };
 
 // The connections that message windows hold open, by address.

@@ -54,6 +54,12 @@ void tSession::StartScan(const QByteArray& first, const QByteArray& last, int ti
     options.sendIntervalUs = config_.scanRate > 0 ? int(int64_t(threads) * 1000000 / config_.scanRate) : 0;
 
     for (const tProbeShare& share : shares) {
+        ++scanThreadsTotal_;
+        if (share.count == 0) {
+            // A prober with nothing to probe ends at once; no thread is needed.
+            QMetaObject::invokeMethod(this, [this] { ScanThreadFinished(); }, Qt::QueuedConnection);
+            continue;
+        }
         scanThreads_.emplace_back([this, options, share] {
             ProbeAddresses(options, share.first, share.count, scanStop_, [this](uint32_t address) {
                 QMetaObject::invokeMethod(
@@ -61,7 +67,6 @@ void tSession::StartScan(const QByteArray& first, const QByteArray& last, int ti
             });
             QMetaObject::invokeMethod(this, [this] { ScanThreadFinished(); }, Qt::QueuedConnection);
         });
-        ++scanThreadsTotal_;
     }
     scanStarted_ = true;
     scanEverStarted_ = true;

@@ -150,3 +150,27 @@ TEST_F(DispatcherTest, CommandNamesMatchWhateverTheirCase)
 
 }  // namespace
 }  // namespace kestrava
+
+namespace kestrava {
+namespace {
+
+TEST_F(DispatcherTest, AFullTableRefusesStrangersButNotItsContacts)
+{
+    KnowPeer();
+    for (int i = S().Contacts().ContactCount(); i < kMaxContacts; ++i) {
+        tContact c;
+        c.UID = 50000000 + i;
+        S().Contacts().AddContact(c, 0);
+    }
+    S().DispatchNetMessage("0:20000050:44444445:Welcome:" + EncodeBase64("x") + ":" + EncodeBase64("y") +
+                               ":pc:G:1:0:Online:0:::",
+                           "127.0.0.9");
+    EXPECT_TRUE(Replies().empty());
+    EXPECT_EQ(S().Contacts().ContactCount(), kMaxContacts);
+    Dispatch(Welcome(20000051, "Busy"));
+    EXPECT_EQ(Replies().size(), 1u);
+    EXPECT_EQ(station_.Contact(kPeer).Status, tStatusesOnline::Busy);
+}
+
+}  // namespace
+}  // namespace kestrava

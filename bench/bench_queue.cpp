@@ -1,0 +1,59 @@
+// Delivery through the outgoing queues: a burst of text messages to one
+// peer, and one message to each of two hundred peers.
+#include "support/BenchSupport.h"
+
+using namespace kestrava;
+using namespace kestrava::bench;
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir root;
+    const uint16_t port = FreePort(202);
+    tStation sender(2, port, root.path());
+    sender.session->Start();
+    tSession& s = *sender.session;
+
+    {
+        tStation peer(3, port, root.path());
+        peer.session->StartListener();
+        int arrived = 0;
+        QObject::connect(peer.session.get(), &tSession::lineDispatched, [&](const QByteArray&, const QByteArray& line) {
+            if (line.contains(":TextMessage:")) ++arrived;
+        });
+        const int64_t threadsBefore = s.Shared().ConnectionThreads.TotalStarted();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        for (int i = 0; i < 1000; ++i)
+            s.SendNetMessage(tNetMessage::TextMessage, tSendMode::Queued, tQueueId::Message, 0, 10000003,
+                             "message " + QByteArray::number(i), "127.0.0.3");
+        WaitFor([&] { return arrived == 1000; }, 120000);
+        Report("1000 text messages to one peer: time until all arrived", elapsed.elapsed(), "ms");
+        Report("1000 text messages to one peer: TCP connections used",
+               double(s.Shared().ConnectionThreads.TotalStarted() - threadsBefore), "");
+        WaitFor([&] { return s.Shared().ConnectionThreads.Running() == 0; }, 30000);
+    }
+
+    {
+        std::vector<std::unique_ptr<tStation>> peers;
+        int arrived = 0;
+        for (int host = 3; host < 203; ++host) {
+            peers.push_back(std::make_unique<tStation>(host, port, root.path()));
+            peers.back()->session->StartListener();
+            QObject::connect(peers.back()->session.get(), &tSession::lineDispatched,
+                             [&](const QByteArray&, const QByteArray& line) {
+                                 if (line.contains(":TextMessage:")) ++arrived;
+                             });
+        }
+        QElapsedTimer elapsed;
+        elapsed.start();
+        for (int host = 3; host < 203; ++host)
+            s.SendNetMessage(tNetMessage::TextMessage, tSendMode::Queued, tQueueId::Message, 0, 10000000 + host,
+                             "hello", Host(host));
+        WaitFor([&] { return arrived == 200; }, 120000);
+        Report("one text message to each of 200 peers: time until all arrived", elapsed.elapsed(), "ms");
+        Report("  bound of one record per 25 ms tick: 200 x 25 ms", 200 * 25, "ms");
+        WaitFor([&] { return s.Shared().ConnectionThreads.Running() == 0; }, 30000);
+    }
+    return 0;
+}
