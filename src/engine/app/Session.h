@@ -60,7 +60,7 @@ struct tSessionConfig {
     // How the scan finds answering computers; empty: the best one allowed.
     std::optional<tProbeKind> probeKind;
     // The most echo requests the scan sends per second, all probers together.
-    int scanRate = 4000;
+    int scanRate = 5000;
     // Where the link test reads the interface table; empty: this host's.
     std::function<std::optional<std::vector<tInterfaceRow>>()> interfaceTable;
 };
