@@ -3,8 +3,6 @@
 #include "base/Cp1251.h"
 #include "base/IniFile.h"
 
-#include <initializer_list>
-
 namespace kestrava {
 
 namespace {
@@ -15,106 +13,85 @@ struct tRow {
     const char* section;
     bool atLogin;
     tPadding padding;
-    std::initializer_list<const char*> keys;
+    const char* keys;  // separated by blanks
 };
 
 // Keys with the same reader and the same blanks share a row; rows keep the
 // order of the shipped files.
-const std::initializer_list<tRow> kRows = {
-    {"MainForm", kLogin, tPadding::Front, {"Caption"}},
-    {"MainForm", kLogin, tPadding::None, {"GeneralGroup"}},
-    {"MainForm",
-     kLogin,
-     tPadding::Both,
-     {"ButtonOnlineContactsHint", "ButtonShowGroupsHint", "ButtonSoundHint", "ButtonFormInFrontHint",
-      "ButtonMessage2AllHint", "ButtonSetupHint", "ButtonPersonalStatusHint", "ButtonSearchUsersHint",
-      "ButtonInternetHint", "ButtonInternetAltHint", "ButtonStatusOnlineHint", "ButtonLockHint"}},
-    {"MainForm",
-     kLogin,
-     tPadding::None,
-     {"StatusOnline", "StatusAway", "StatusNA", "StatusBusy", "StatusDontDisturb", "PopupLabel_Show",
-      "PopupLabel_Hide", "PopupLabel_Lock", "PopupLabel_ChangeUser", "PopupLabel_Exit", "ServiceMessage"}},
-    {"MainForm", kWindow, tPadding::None, {"Password"}},
+const tRow kRows[] = {
+    {"MainForm", kLogin, tPadding::Front, "Caption"},
+    {"MainForm", kLogin, tPadding::None, "GeneralGroup"},
+    {"MainForm", kLogin, tPadding::Both,
+     "ButtonOnlineContactsHint ButtonShowGroupsHint ButtonSoundHint ButtonFormInFrontHint "
+     "ButtonMessage2AllHint ButtonSetupHint ButtonPersonalStatusHint ButtonSearchUsersHint "
+     "ButtonInternetHint ButtonInternetAltHint ButtonStatusOnlineHint ButtonLockHint"},
+    {"MainForm", kLogin, tPadding::None,
+     "StatusOnline StatusAway StatusNA StatusBusy StatusDontDisturb PopupLabel_Show PopupLabel_Hide "
+     "PopupLabel_Lock PopupLabel_ChangeUser PopupLabel_Exit ServiceMessage"},
+    {"MainForm", kWindow, tPadding::None, "Password"},
 
-    {"MessagesWindow", kLogin, tPadding::Front, {"NativeKeyboardLayout"}},
-    {"MessagesWindow", kLogin, tPadding::None, {"NativeKeyboardLayoutName"}},
-    {"MessagesWindow", kLogin, tPadding::Front, {"AlternativeKeyboardLayout"}},
-    {"MessagesWindow",
-     kLogin,
-     tPadding::None,
-     {"AlternativeKeyboardLayoutName", "ButtonAboutContactHint", "ButtonTempSoundHint", "ButtonCompactWindowHint",
-      "ButtonClearDialogHint", "ButtonContactShareHint", "ButtonSelectSmileHint", "ButtonLink2ResourceHint",
-      "ButtonQuotationHint", "ButtonStoredAnswersHint", "ButtonHistoryHint", "ButtonSendFileHint",
-      "NickNamePanelHint", "ActionContactPanelHint", "ActionContactText", "NumberCharsPanelHint",
-      "ButtonCloseWindow", "ButtonFolderHint", "ButtonAdjust2ContactHint", "ButtonNoticeTypeHint",
-      "ButtonSpellingHint", "ButtonSendMessage", "WindowSelectDir", "PopupMenuCopy", "PopupMenuCopyAll",
-      "PopupMenuCut", "PopupMenuPaste", "PopupMenuAnswers", "PopupMenuQuote", "PopupMenuPrint", "PopupMenuSpellWord",
-      "PopupMenuSpellText", "PostponedMessage"}},
-    {"MessagesWindow",
-     kWindow,
-     tPadding::None,
-     {"SpellCaption", "SpellButtonIgnore", "SpellButtonIgnoreAll", "SpellButtonChange", "SpellButtonChangeAll",
-      "SpellButtonAdd", "SpellButtonCancel", "SpellLabelChangeTo", "SpellLabelNotInDict"}},
+    {"MessagesWindow", kLogin, tPadding::Front, "NativeKeyboardLayout"},
+    {"MessagesWindow", kLogin, tPadding::None, "NativeKeyboardLayoutName"},
+    {"MessagesWindow", kLogin, tPadding::Front, "AlternativeKeyboardLayout"},
+    {"MessagesWindow", kLogin, tPadding::None,
+     "AlternativeKeyboardLayoutName ButtonAboutContactHint ButtonTempSoundHint ButtonCompactWindowHint "
+     "ButtonClearDialogHint ButtonContactShareHint ButtonSelectSmileHint ButtonLink2ResourceHint "
+     "ButtonQuotationHint ButtonStoredAnswersHint ButtonHistoryHint ButtonSendFileHint NickNamePanelHint "
+     "ActionContactPanelHint ActionContactText NumberCharsPanelHint ButtonCloseWindow ButtonFolderHint "
+     "ButtonAdjust2ContactHint ButtonNoticeTypeHint ButtonSpellingHint ButtonSendMessage WindowSelectDir "
+     "PopupMenuCopy PopupMenuCopyAll PopupMenuCut PopupMenuPaste PopupMenuAnswers PopupMenuQuote "
+     "PopupMenuPrint PopupMenuSpellWord PopupMenuSpellText PostponedMessage"},
+    {"MessagesWindow", kWindow, tPadding::None,
+     "SpellCaption SpellButtonIgnore SpellButtonIgnoreAll SpellButtonChange SpellButtonChangeAll "
+     "SpellButtonAdd SpellButtonCancel SpellLabelChangeTo SpellLabelNotInDict"},
 
-    {"Warning", kLogin, tPadding::None, {"ButtonYes", "ButtonNo"}},
-    {"Warning",
-     kLogin,
-     tPadding::Front,
-     {"MsgCaptionConfirm", "MsgCaptionInformation", "MsgCaptionWarning", "MsgCaptionError"}},
-    {"Warning", kLogin, tPadding::TwoFront, {"WarningCaption"}},
-    {"Warning", kLogin, tPadding::None, {"WrongLink", "CantAddMessage", "ExitFromKestrava"}},
-    {"Warning", kWindow, tPadding::None, {"WrongPassword", "WarningCapsLock", "CantEnter2Contact"}},
+    {"Warning", kLogin, tPadding::None, "ButtonYes ButtonNo"},
+    {"Warning", kLogin, tPadding::Front, "MsgCaptionConfirm MsgCaptionInformation MsgCaptionWarning MsgCaptionError"},
+    {"Warning", kLogin, tPadding::TwoFront, "WarningCaption"},
+    {"Warning", kLogin, tPadding::None, "WrongLink CantAddMessage ExitFromKestrava"},
+    {"Warning", kWindow, tPadding::None, "WrongPassword WarningCapsLock CantEnter2Contact"},
 
-    {"ContactsMenu",
-     kLogin,
-     tPadding::None,
-     {"SendMessage", "AboutContact", "DownloadedFiles", "ContactShare", "RenameContact", "DeleteContact",
-      "OpenAllGroup", "CloseAllGroup", "RenameGroup", "FindContact"}},
-    {"ContactsMenu", kWindow, tPadding::None, {"ContactsName", "ContactsNick"}},
+    {"ContactsMenu", kLogin, tPadding::None,
+     "SendMessage AboutContact DownloadedFiles ContactShare RenameContact DeleteContact OpenAllGroup "
+     "CloseAllGroup RenameGroup FindContact"},
+    {"ContactsMenu", kWindow, tPadding::None, "ContactsName ContactsNick"},
 
-    {"InternetMenu", kLogin, tPadding::None, {"Wikipedia", "Vocabularies", "Translator", "RSS"}},
-    {"InternetMenu", kWindow, tPadding::None, {"Error404"}},
+    {"InternetMenu", kLogin, tPadding::None, "Wikipedia Vocabularies Translator RSS"},
+    {"InternetMenu", kWindow, tPadding::None, "Error404"},
 
-    {"Smiles", kWindow, tPadding::Both, {"Group1", "Group2", "Group3", "Group4", "Group5", "Group6"}},
-    {"Chat",
-     kWindow,
-     tPadding::None,
-     {"ButtonDecline", "ButtonEnter", "ButtonActiveContactsHint", "ButtonSaveChatHint", "MyChat", "ContactChat"}},
-    {"MultiMessage",
-     kWindow,
-     tPadding::None,
-     {"ClearAll", "Edit", "Type", "Type1", "Type2", "Type3", "Address", "Address1", "Address2", "Address3",
-      "Address4", "Address5", "List", "Presets", "Urgency", "Urgency1", "Urgency2", "Urgency3", "Urgency4",
-      "Urgency5", "ChatInvitation", "Caption"}},
-    {"History", kWindow, tPadding::None, {"ButtonDelete", "ButtonSaveAs", "ButtonFindNext"}},
-    {"Setup",
-     kWindow,
-     tPadding::None,
-     {"SoundGridCaption1", "SoundGridCaption2", "SoundIncoming", "SoundSend", "SoundContactIn", "SoundContactOut",
-      "SoundChangeStatus", "SoundBirthday", "SoundService", "SoundFileIn", "SoundFileSend", "SoundRSS", "ButtonSave",
-      "ButtonCancel"}},
-    {"xStatus",
-     kWindow,
-     tPadding::None,
-     {"Caption", "xStatusLabel", "Group1", "Group2", "HeaderLabel", "NormalTextLabel", "SelectButton",
-      "DeleteButton", "OkButton", "CancelButton", "name"}},
-    {"ContactShare",
-     kWindow,
-     tPadding::None,
-     {"ListType1", "ListType2", "ListType3", "DownloadedFiles", "Share", "Try2Enter", "GetBack"}},
-    {"File",
-     kWindow,
-     tPadding::None,
-     {"FileName", "ButtonGetFile", "ButtonOpenFolder", "ReceivingCaption", "FromContact", "FileSize", "ElapsedTime",
-      "AmountFiles", "Status", "StatusWaiting", "StatusSending", "StatusOk", "StatusError", "StatusStopped",
-      "StatusAbort", "ButtonSendFile", "SendingCaption", "ForContact", "StatusCalcCRC"}},
+    {"Smiles", kWindow, tPadding::Both, "Group1 Group2 Group3 Group4 Group5 Group6"},
+
+    {"Chat", kWindow, tPadding::None,
+     "ButtonDecline ButtonEnter ButtonActiveContactsHint ButtonSaveChatHint MyChat ContactChat"},
+
+    {"MultiMessage", kWindow, tPadding::None,
+     "ClearAll Edit Type Type1 Type2 Type3 Address Address1 Address2 Address3 Address4 Address5 List "
+     "Presets Urgency Urgency1 Urgency2 Urgency3 Urgency4 Urgency5 ChatInvitation Caption"},
+
+    {"History", kWindow, tPadding::None, "ButtonDelete ButtonSaveAs ButtonFindNext"},
+
+    {"Setup", kWindow, tPadding::None,
+     "SoundGridCaption1 SoundGridCaption2 SoundIncoming SoundSend SoundContactIn SoundContactOut "
+     "SoundChangeStatus SoundBirthday SoundService SoundFileIn SoundFileSend SoundRSS ButtonSave "
+     "ButtonCancel"},
+
+    {"xStatus", kWindow, tPadding::None,
+     "Caption xStatusLabel Group1 Group2 HeaderLabel NormalTextLabel SelectButton DeleteButton OkButton "
+     "CancelButton name"},
+
+    {"ContactShare", kWindow, tPadding::None, "ListType1 ListType2 ListType3 DownloadedFiles Share Try2Enter GetBack"},
+
+    {"File", kWindow, tPadding::None,
+     "FileName ButtonGetFile ButtonOpenFolder ReceivingCaption FromContact FileSize ElapsedTime "
+     "AmountFiles Status StatusWaiting StatusSending StatusOk StatusError StatusStopped StatusAbort "
+     "ButtonSendFile SendingCaption ForContact StatusCalcCRC"},
 };
 
-const char* FallbackOf(const char* section, const char* key)
+QString FallbackOf(QByteArrayView section, QByteArrayView key)
 {
-    if (qstrcmp(section, "MainForm") == 0 && qstrcmp(key, "GeneralGroup") == 0) return "General";
-    if (qstrcmp(section, "InternetMenu") == 0 && qstrcmp(key, "Error404") == 0) return "Error 404 (Not Found)";
-    return "";
+    if (section == "MainForm" && key == "GeneralGroup") return QStringLiteral("General");
+    if (section == "InternetMenu" && key == "Error404") return QStringLiteral("Error 404 (Not Found)");
+    return {};
 }
 
 QByteArray TextKey(QByteArrayView section, QByteArrayView key)
@@ -125,10 +102,14 @@ QByteArray TextKey(QByteArrayView section, QByteArrayView key)
 QString Padded(const QString& text, tPadding padding)
 {
     switch (padding) {
-    case tPadding::None: return text;
-    case tPadding::Front: return u' ' + text;
-    case tPadding::TwoFront: return QStringLiteral("  ") + text;
-    case tPadding::Both: return u' ' + text + u' ';
+        case tPadding::None:
+            return text;
+        case tPadding::Front:
+            return u' ' + text;
+        case tPadding::TwoFront:
+            return QStringLiteral("  ") + text;
+        case tPadding::Both:
+            return u' ' + text + u' ';
     }
     return text;
 }
@@ -150,9 +131,9 @@ void ReadSectionInto(const tIniFile& file, QByteArrayView section, tLanguageText
         texts.Set(section, key, Padded(FromCp1251(value), entry ? entry->padding : tPadding::None));
     }
     for (const tLanguageKey& entry : LanguageCatalogue())
-        if (section == entry.section && *entry.fallback && wanted(&entry) &&
+        if (section == entry.section && !entry.fallback.isEmpty() && wanted(&entry) &&
             texts.Text(section, entry.key).isEmpty())
-            texts.Set(section, entry.key, QString::fromLatin1(entry.fallback));
+            texts.Set(section, entry.key, entry.fallback);
 }
 
 }  // namespace
@@ -162,7 +143,7 @@ const QList<tLanguageKey>& LanguageCatalogue()
     static const QList<tLanguageKey> catalogue = [] {
         QList<tLanguageKey> keys;
         for (const tRow& row : kRows)
-            for (const char* key : row.keys)
+            for (const QByteArray& key : QByteArray(row.keys).split(' '))
                 keys.append({row.section, key, row.atLogin, row.padding, FallbackOf(row.section, key)});
         return keys;
     }();
@@ -182,12 +163,18 @@ void tLanguageTexts::Set(QByteArrayView section, QByteArrayView key, const QStri
 QString tLanguageTexts::StatusName(tStatusesOnline status) const
 {
     switch (status) {
-    case tStatusesOnline::Online: return Text("MainForm", "StatusOnline");
-    case tStatusesOnline::Away: return Text("MainForm", "StatusAway");
-    case tStatusesOnline::NotAvailable: return Text("MainForm", "StatusNA");
-    case tStatusesOnline::Busy: return Text("MainForm", "StatusBusy");
-    case tStatusesOnline::DontDisturb: return Text("MainForm", "StatusDontDisturb");
-    default: return {};
+        case tStatusesOnline::Online:
+            return Text("MainForm", "StatusOnline");
+        case tStatusesOnline::Away:
+            return Text("MainForm", "StatusAway");
+        case tStatusesOnline::NotAvailable:
+            return Text("MainForm", "StatusNA");
+        case tStatusesOnline::Busy:
+            return Text("MainForm", "StatusBusy");
+        case tStatusesOnline::DontDisturb:
+            return Text("MainForm", "StatusDontDisturb");
+        default:
+            return {};
     }
 }
 

@@ -16,11 +16,10 @@ enum class tPadding : uint8_t { None, Front, TwoFront, Both };
 
 // One key of a language file.
 struct tLanguageKey {
-    const char* section;
-    const char* key;
+    QByteArray section, key;
     bool atLogin;  // read by ApplyLanguage; else by its window when shown
     tPadding padding;
-    const char* fallback;  // the text of a missing or empty key
+    QString fallback;  // the text of a missing or empty key
 };
 
 // Every section and key a language file holds, in the order of the files.

@@ -122,7 +122,10 @@ public:
     {
         value = file_.ReadInteger(section_, key, value);
     }
-    void Byte(QByteArrayView key, uint8_t& value) { value = static_cast<uint8_t>(file_.ReadInteger(section_, key, value)); }
+    void Byte(QByteArrayView key, uint8_t& value)
+    {
+        value = static_cast<uint8_t>(file_.ReadInteger(section_, key, value));
+    }
     void Word(QByteArrayView key, uint16_t& value)
     {
         value = static_cast<uint16_t>(file_.ReadInteger(section_, key, value));
@@ -181,7 +184,10 @@ public:
     {
         file_.WriteString(section_, key, EncodeBase64(ToCp1251(value)));
     }
-    void Status(QByteArrayView key, tStatusesOnline value, tStatusesOnline) { file_.WriteString(section_, key, StatusName(value)); }
+    void Status(QByteArrayView key, tStatusesOnline value, tStatusesOnline)
+    {
+        file_.WriteString(section_, key, StatusName(value));
+    }
     void Arrived(QByteArrayView key, tShowArrivedMessage value)
     {
         const auto i = static_cast<size_t>(value);

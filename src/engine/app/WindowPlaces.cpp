@@ -17,8 +17,7 @@ void WriteSize(tIniWriter& file, QByteArrayView section, const tWindowPlace& pla
 
 }  // namespace
 
-bool SaveWindowPlaces(const QString& path, const QList<tContactWindowPlace>& windows,
-                      const tWindowPlace& multiAnswer)
+bool SaveWindowPlaces(const QString& path, const QList<tContactWindowPlace>& windows, const tWindowPlace& multiAnswer)
 {
     tIniWriter file(path);
     for (const tContactWindowPlace& window : windows) {

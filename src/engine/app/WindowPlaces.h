@@ -26,8 +26,7 @@ struct tContactWindowPlace {
 
 // Writes the places of the open message windows and of the multi-address
 // answer window. False when the file could not be read or saved.
-bool SaveWindowPlaces(const QString& path, const QList<tContactWindowPlace>& windows,
-                      const tWindowPlace& multiAnswer);
+bool SaveWindowPlaces(const QString& path, const QList<tContactWindowPlace>& windows, const tWindowPlace& multiAnswer);
 
 // One contact's place (or kMultiAnswerPlace), defaults for what is missing.
 tWindowPlace LoadWindowPlace(const QString& path, int32_t uid);

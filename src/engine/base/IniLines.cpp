@@ -21,10 +21,14 @@ std::optional<int32_t> ParseHex(QByteArrayView digits)
     uint64_t value = 0;
     for (char c : digits) {
         int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else return std::nullopt;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return std::nullopt;
         value = value * 16 + uint64_t(digit);
         if (value > 0xFFFFFFFFu) return std::nullopt;
     }
@@ -39,8 +43,8 @@ std::optional<int32_t> ParseDecimal(QByteArrayView text)
         text = text.sliced(1);
     }
     if (text.isEmpty()) return std::nullopt;
-    const int64_t limit = negative ? -int64_t(std::numeric_limits<int32_t>::min())
-                                   : int64_t(std::numeric_limits<int32_t>::max());
+    const int64_t limit =
+        negative ? -int64_t(std::numeric_limits<int32_t>::min()) : int64_t(std::numeric_limits<int32_t>::max());
     int64_t value = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return std::nullopt;
@@ -67,8 +71,11 @@ bool IsSectionHeader(QByteArrayView line)
 
 bool IsHeaderOf(QByteArrayView line, QByteArrayView section)
 {
-    return line.size() == section.size() + 2 && IsSectionHeader(line) &&
-           line.sliced(1, section.size()).compare(section, Qt::CaseInsensitive) == 0;
+    if (line.size() != section.size() + 2 || !IsSectionHeader(line)) return false;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    for (qsizetype i = 0; i < section.size(); ++i)
+        if (lower(line[i + 1]) != lower(section[i])) return false;
+    return true;
 }
 
 QByteArrayView ValueOfLine(QByteArrayView line)
@@ -86,7 +93,7 @@ std::optional<int32_t> ParseIniInteger(QByteArrayView text)
 
 tIniLines::tIniLines(const QByteArray& bytes, tForm form)
 {
-    buffer_.reserve(bytes.size() + bytes.size() / 8);
+    buffer_.reserve(bytes.size());
     const auto keep = [&](qsizetype begin, qsizetype end) {
         const QByteArrayView line(bytes.constData() + begin, end - begin);
         const QByteArrayView trimmed = TrimBlanks(line);
@@ -112,9 +119,12 @@ tIniLines::tSpan tIniLines::Append(QByteArrayView line)
     buffer_.append(line);
     const QByteArrayView trimmed = TrimBlanks(line);
     const qsizetype equals = trimmed.indexOf('=');
-    if (trimmed.isEmpty()) span.keyLength = kBlank;
-    else if (IsSectionHeader(trimmed)) span.keyLength = kHeader;
-    else if (trimmed.front() != ';' && equals >= 0) span.keyLength = int32_t(TrimBlanks(trimmed.first(equals)).size());
+    if (trimmed.isEmpty())
+        span.keyLength = kBlank;
+    else if (IsSectionHeader(trimmed))
+        span.keyLength = kHeader;
+    else if (trimmed.front() != ';' && equals >= 0)
+        span.keyLength = int32_t(TrimBlanks(trimmed.first(equals)).size());
     return span;
 }
 

@@ -9,8 +9,8 @@
 namespace kestrava {
 
 // The line rules shared by the INI reader and writer. Lines are
-// Windows-1251 bytes; a blank is any byte up to and including the space, as
-// the files were always trimmed.
+// Windows-1251 bytes. Trimming removes blanks: the space and every control
+// byte below it.
 
 QByteArrayView TrimBlanks(QByteArrayView text);
 

@@ -44,13 +44,13 @@ TEST_F(tIniFileTest, FindsSectionsIgnoringCaseAndKeysExactly)
                              "[main]\r\n"
                              "  Top =  7 \r\n"
                              "top=8\r\n"
-                             "Top=9\r\n"         // the first line of a key counts
-                             "Note\r\n"          // no "=": no key
-                             "Path=a=b\r\n"      // the value runs from the first "="
+                             "Top=9\r\n"     // the first line of a key counts
+                             "Note\r\n"      // no "=": no key
+                             "Path=a=b\r\n"  // the value runs from the first "="
                              "Empty=\r\n"
                              "[Other]\r\n"
                              "Shared=other\r\n"
-                             "[MAIN]\r\n"         // a second header of the section is ignored
+                             "[MAIN]\r\n"  // a second header of the section is ignored
                              "Later=x\r\n");
     const tIniFile file(path);
     EXPECT_EQ(file.ReadInteger("Main", "Top", -1), 7);
@@ -76,11 +76,15 @@ TEST_F(tIniFileTest, FindsSectionsIgnoringCaseAndKeysExactly)
 TEST_F(tIniFileTest, WritesTheNormalisedFileBackWhenReleased)
 {
     const QString path = Put("a.ini", "; comment\n\n  [S]  \r\n\tKey = value \rOther=1\n;last");
-    { const tIniFile file(path); }
+    {
+        const tIniFile file(path);
+    }
     EXPECT_EQ(Take(path), "[S]\r\nKey = value\r\nOther=1\r\n");
 
     const QString missing = Path("missing.ini");
-    { const tIniFile file(missing); }
+    {
+        const tIniFile file(missing);
+    }
     EXPECT_EQ(Take(missing), "");  // created empty
 
     const QByteArray shipped = "; shipped texts\r\n[S]\r\nKey=1\r\n";
@@ -90,7 +94,9 @@ TEST_F(tIniFileTest, WritesTheNormalisedFileBackWhenReleased)
         EXPECT_EQ(file.ReadInteger("S", "Key", 0), 1);
     }
     EXPECT_EQ(Take(readOnly), shipped);
-    { const tIniFile file(Path("absent.ini"), tIniFile::tWriteBack::No); }
+    {
+        const tIniFile file(Path("absent.ini"), tIniFile::tWriteBack::No);
+    }
     EXPECT_FALSE(QFileInfo::exists(Path("absent.ini")));
 }
 

@@ -32,7 +32,8 @@ TEST_F(tSettingsFileTest, ReadsAndSettlesValues)
              EXPECT_EQ(s.IdleForAway, 30);
              EXPECT_EQ(s.IdleForNA, 31);
          }},
-        {"byte and word keep their low part", "[MainForm]\r\nIdleForAway=300\r\n[Sounds]\r\nSoundsSwitcher_Bits=65537\r\n",
+        {"byte and word keep their low part",
+         "[MainForm]\r\nIdleForAway=300\r\n[Sounds]\r\nSoundsSwitcher_Bits=65537\r\n",
          [](const tSettings& s, const QByteArray&) {
              EXPECT_EQ(s.IdleForAway, 44);
              EXPECT_EQ(s.SoundsSwitcher_Bits, 1);
@@ -156,10 +157,10 @@ TEST_F(tSettingsFileTest, ChecksExtendedStatusPicturesAndTakesTheCommandLineAdmi
 
 TEST_F(tSettingsFileTest, CyrillicFileRoundTripsByteForByte)
 {
-    const QString path = Put("u.ini",
-                             "[ContactList]\r\nBackground=" + ToCp1251(QStringLiteral("Фон\\зима.jpg")) +
-                                 "\r\n[AboutUser]\r\nUserAppointment=" + ToCp1251(QStringLiteral("Бухгалтер")) +
-                                 "\r\nUserAboutSelf=" + EncodeBase64(ToCp1251(QStringLiteral("О себе"))) + "\r\n");
+    const QString path =
+        Put("u.ini", "[ContactList]\r\nBackground=" + ToCp1251(QStringLiteral("Фон\\зима.jpg")) +
+                         "\r\n[AboutUser]\r\nUserAppointment=" + ToCp1251(QStringLiteral("Бухгалтер")) +
+                         "\r\nUserAboutSelf=" + EncodeBase64(ToCp1251(QStringLiteral("О себе"))) + "\r\n");
     tSettings settings;
     settings.Phrase1 = QStringLiteral("На обеде");
     settings.Phrase2 = QStringLiteral("Вернусь в 14:00, звоните: 2-15");
