@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 
 #include <csignal>
 #include <cstdio>
@@ -93,10 +92,15 @@ int main(int argc, char** argv)
     const QString sex = parser.value(sexOption).toLower();
     if (sex != QLatin1String("m") && sex != QLatin1String("f")) return fail(QStringLiteral("--sex is m or f"));
 
-    QString data = parser.value(dataOption);
-    if (data.isEmpty()) data = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("kestrava"));
-    tFolders folders(QCoreApplication::applicationDirPath(), data);
-    QDir().mkpath(folders.UserFolder(uid));
+    tFolders folders;
+    try {
+        folders = parser.isSet(dataOption) ? tFolders(QCoreApplication::applicationDirPath(), parser.value(dataOption))
+                                           : tFolders::ForWorkstation(QCoreApplication::applicationDirPath());
+    } catch (const std::exception& e) {
+        return fail(QString::fromLocal8Bit(e.what()));
+    }
+    if (!QDir().mkpath(folders.UserFolder(uid)))
+        return fail(QStringLiteral("cannot create folder ") + folders.UserFolder(uid));
 
     tPeerConsole console;
     tSessionConfig config;
@@ -109,9 +113,12 @@ int main(int argc, char** argv)
     config.userName = ToCp1251(parser.value(nameOption));
     config.groupName = ToCp1251(parser.value(groupOption));
     config.isMale = sex == QLatin1String("m");
+    // A range given for this run is not the user's setting.
+    config.writeSettings = !parser.isSet(scanOption) && !parser.isSet(noScanOption);
     tSession session(config);
     console.Attach(&session);
 
+    session.ReadSettings();
     tSettings& settings = session.Settings();
     if (parser.isSet(noScanOption)) {
         settings.ReScan = 0;
@@ -125,11 +132,6 @@ int main(int argc, char** argv)
         settings.AutoScan = false;
         settings.StartIP = range[0];
         settings.FinishIP = range[1];
-    } else {
-        const QByteArray own = session.OwnAddress();
-        const QByteArray prefix = own.left(own.lastIndexOf('.') + 1);
-        settings.StartIP = QString::fromLatin1(prefix + "2");
-        settings.FinishIP = QString::fromLatin1(prefix + "254");
     }
 
     if (::pipe(signalPipe) != 0) return fail(QStringLiteral("cannot create a pipe"));

@@ -118,6 +118,21 @@ void tSession::StartTimers()
     catchIpTimer_.start();
 }
 
+void tSession::ReadSettings()
+{
+    ReadUserSettings(config_.folders.UserFile(config_.uid, tUserFileKind::Settings), ownAddress_, settings_);
+    language_ = ApplyLanguage(config_.folders.LanguagesFolder(), settings_);
+    GeneralGroupName = ToCp1251(language_.GeneralGroup());
+    frontend_->SetDialogTexts(language_.DialogTexts());
+    buttons_ = ReadButtonSettings(config_.folders.UserFile(config_.uid, tUserFileKind::Buttons));
+}
+
+void tSession::SaveSettings()
+{
+    if (config_.writeSettings)
+        WriteUserSettings(config_.folders.UserFile(config_.uid, tUserFileKind::Settings), settings_);
+}
+
 bool tSession::Start(QString* error)
 {
     if (settings_.StartLocked) locked_ = true;

@@ -3,7 +3,9 @@
 #include "app/Folders.h"
 #include "app/Frontend.h"
 #include "app/IdleSource.h"
+#include "app/Language.h"
 #include "app/Settings.h"
+#include "app/SettingsFile.h"
 #include "base/Clock.h"
 #include "base/Random.h"
 #include "contacts/ContactTable.h"
@@ -61,6 +63,9 @@ struct tSessionConfig {
     std::optional<tProbeKind> probeKind;
     // The most echo requests the scan sends per second, all probers together.
     int scanRate = 5000;
+    // Whether the departure writes the settings back (a tool that overrides
+    // them for one run keeps the file as it was).
+    bool writeSettings = true;
     // Where the link test reads the interface table; empty: this host's.
     std::function<std::optional<std::vector<tInterfaceRow>>()> interfaceTable;
 };
@@ -103,6 +108,11 @@ public:
     bool Locked() const { return locked_; }
 
     // --- start and stop -----------------------------------------------------
+    // The user's settings, language texts and button states, as a login
+    // reads them.
+    void ReadSettings();
+    const tLanguageTexts& Language() const { return language_; }
+    const tButtonSettings& Buttons() const { return buttons_; }
     // Listener, timers and the first scan, as a login ends.
     bool Start(QString* error = nullptr);
     bool StartListener(QString* error = nullptr);
@@ -220,7 +230,7 @@ private:
     void CloseMessageWindows() {}
     void SaveWindowPlaces() {}
     void ClearHistoryQueue() {}
-    void SaveSettings() {}
+    void SaveSettings();
 
     tSessionConfig config_;
     std::shared_ptr<tClock> clock_;
@@ -232,6 +242,8 @@ private:
     std::shared_ptr<tErrorLog> errorLog_;
     std::shared_ptr<tNetShared> shared_;
     tSettings settings_;
+    tLanguageTexts language_;
+    tButtonSettings buttons_;
     tContactTable contacts_;
     QByteArray ownAddress_;
     QByteArray computerName_;
