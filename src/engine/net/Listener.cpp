@@ -7,7 +7,9 @@
 #include "net/WireLine.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 #include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
@@ -55,10 +57,13 @@ void tListener::Stop()
     for (;;) {
         ReapFinished();
         if (OpenConnectionCount() == 0) break;
-        if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
-        else
+        if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            QEventLoop loop;
+            QTimer::singleShot(5, &loop, &QEventLoop::quit);
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        } else {
             QThread::msleep(5);
+        }
     }
     active_ = false;
 }

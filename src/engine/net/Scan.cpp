@@ -37,6 +37,7 @@ void tSession::JoinScanThreads()
 
 void tSession::StartScan(const QByteArray& first, const QByteArray& last, int timeoutMs, int threads)
 {
+    if (ScanRunning()) return;  // its threads are never waited for here
     const auto from = ParseIPv4(first);
     const auto to = ParseIPv4(last);
     std::vector<tProbeShare> shares = SplitRange(from.value_or(1), to.value_or(0), threads);
