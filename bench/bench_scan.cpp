@@ -44,6 +44,7 @@ int main(int argc, char** argv)
         // 253 answering addresses on loopback; nothing listens there, so
         // every greeting is one refused connection.
         s.Start();
+        WaitFor([&] { return !s.ScanRunning(); }, 60000);  // the start-up scan of an empty range
         QElapsedTimer elapsed;
         elapsed.start();
         const double scan = TimeScan(s, "127.0.0.2", "127.0.0.254", 1000);

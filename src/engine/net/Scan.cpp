@@ -58,7 +58,8 @@ void tSession::StartScan(const QByteArray& first, const QByteArray& last, int ti
         ++scanThreadsTotal_;
         if (share.count == 0) {
             // A prober with nothing to probe ends at once; no thread is needed.
-            QMetaObject::invokeMethod(this, [this] { ScanThreadFinished(); }, Qt::QueuedConnection);
+            ++scanThreadsFinished_;
+            ++scanThreadsFinishedTotal_;
             continue;
         }
         scanThreads_.emplace_back([this, options, share] {
@@ -71,6 +72,7 @@ void tSession::StartScan(const QByteArray& first, const QByteArray& last, int ti
     }
     scanStarted_ = true;
     scanEverStarted_ = true;
+    if (!ScanRunning()) QMetaObject::invokeMethod(this, [this] { emit scanFinished(); }, Qt::QueuedConnection);
 }
 
 void tSession::ScanThreadFinished()
