@@ -51,30 +51,35 @@ int main(int argc, char** argv)
                 if (words.value(0) == "bye") peer.left = true;
             }
         });
-        peer.process->start(peerProgram, {QStringLiteral("--address"), QString::fromLatin1(Host(2 + i)),
-                                           QStringLiteral("--port"), QString::number(port), QStringLiteral("--data"),
-                                           root.path(), QStringLiteral("--uid"), QString::number(20000000 + i),
-                                           QStringLiteral("--scan"), QStringLiteral("127.0.0.2-127.0.0.%1").arg(1 + kPeers)});
+        peer.process->start(peerProgram,
+                            {QStringLiteral("--address"), QString::fromLatin1(Host(2 + i)), QStringLiteral("--port"),
+                             QString::number(port), QStringLiteral("--data"), root.path(), QStringLiteral("--uid"),
+                             QString::number(20000000 + i), QStringLiteral("--scan"),
+                             QStringLiteral("127.0.0.2-127.0.0.%1").arg(1 + kPeers)});
     }
     QElapsedTimer elapsed;
     elapsed.start();
-    const bool met = WaitFor([&] {
-        for (const tPeer& peer : peers)
-            if (peer.online.size() < size_t(kPeers - 1)) return false;
-        return true;
-    }, 120000);
+    const bool met = WaitFor(
+        [&] {
+            for (const tPeer& peer : peers)
+                if (peer.online.size() < size_t(kPeers - 1)) return false;
+            return true;
+        },
+        120000);
     Report(met ? "20 start at once: every one sees the 19 others on-line" : "20 start at once: NOT MET after",
            elapsed.elapsed(), "ms");
 
     elapsed.restart();
     for (tPeer& peer : peers) peer.process->write("quit\n");
-    const bool seen = WaitFor([&] {
-        for (const tPeer& peer : peers)
-            if (!peer.left) return false;
-        return true;
-    }, 120000);
-    Report(seen ? "20 quit at once: every process has left" : "20 quit at once: NOT ALL LEFT after",
-           elapsed.elapsed(), "ms");
+    const bool seen = WaitFor(
+        [&] {
+            for (const tPeer& peer : peers)
+                if (!peer.left) return false;
+            return true;
+        },
+        120000);
+    Report(seen ? "20 quit at once: every process has left" : "20 quit at once: NOT ALL LEFT after", elapsed.elapsed(),
+           "ms");
     size_t fewest = kPeers;
     for (const tPeer& peer : peers) fewest = std::min(fewest, peer.offline.size());
     Report("20 quit at once: fewest departures a peer saw before leaving", double(fewest), "of 19");

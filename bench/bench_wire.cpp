@@ -29,7 +29,8 @@ BENCHMARK(OpenLines);
 
 void OpenLongTextLines(benchmark::State& state)
 {
-    const QByteArray line = ComposeLine("33333333:40506070:52637485:TextMessage:" + EncodeBase64(QByteArray(9000, 'x')));
+    const QByteArray line =
+        ComposeLine("33333333:40506070:52637485:TextMessage:" + EncodeBase64(QByteArray(9000, 'x')));
     for (auto _ : state) benchmark::DoNotOptimize(OpenLine(line));
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(state.iterations() * line.size());

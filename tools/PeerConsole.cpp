@@ -5,13 +5,12 @@
 #include <QCoreApplication>
 #include <QStringList>
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 namespace kestrava {
 
-tPeerConsole::tPeerConsole(QObject* parent)
-    : QObject(parent), stdinNotifier_(STDIN_FILENO, QSocketNotifier::Read)
+tPeerConsole::tPeerConsole(QObject* parent) : QObject(parent), stdinNotifier_(STDIN_FILENO, QSocketNotifier::Read)
 {
     connect(&stdinNotifier_, &QSocketNotifier::activated, this, &tPeerConsole::ReadInput);
 }

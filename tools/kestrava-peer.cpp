@@ -13,10 +13,10 @@
 #include <QDir>
 #include <QSocketNotifier>
 
-#include <csignal>
-#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstdio>
 
 using namespace kestrava;
 
@@ -33,9 +33,12 @@ void OnSignal(int)
 const char* ProbeWord(tProbeKind kind)
 {
     switch (kind) {
-    case tProbeKind::RawIcmp: return "raw-icmp";
-    case tProbeKind::DatagramIcmp: return "datagram-icmp";
-    case tProbeKind::TcpConnect: break;
+        case tProbeKind::RawIcmp:
+            return "raw-icmp";
+        case tProbeKind::DatagramIcmp:
+            return "datagram-icmp";
+        case tProbeKind::TcpConnect:
+            break;
     }
     return "tcp-connect";
 }
@@ -61,16 +64,16 @@ int main(int argc, char** argv)
                                        QStringLiteral("uid"));
     const QCommandLineOption nameOption(QStringLiteral("name"), QStringLiteral("Own user name."),
                                         QStringLiteral("name"), QStringLiteral("peer"));
-    const QCommandLineOption groupOption(QStringLiteral("group"), QStringLiteral("Own group."),
-                                         QStringLiteral("group"), QStringLiteral("Kestrava"));
+    const QCommandLineOption groupOption(QStringLiteral("group"), QStringLiteral("Own group."), QStringLiteral("group"),
+                                         QStringLiteral("Kestrava"));
     const QCommandLineOption sexOption(QStringLiteral("sex"), QStringLiteral("m or f."), QStringLiteral("sex"),
                                        QStringLiteral("m"));
     const QCommandLineOption scanOption(QStringLiteral("scan"),
                                         QStringLiteral("Scan range FIRST-LAST instead of the own /24."),
                                         QStringLiteral("range"));
     const QCommandLineOption noScanOption(QStringLiteral("no-scan"), QStringLiteral("Do not scan for peers."));
-    parser.addOptions({addressOption, portOption, dataOption, uidOption, nameOption, groupOption, sexOption,
-                       scanOption, noScanOption});
+    parser.addOptions({addressOption, portOption, dataOption, uidOption, nameOption, groupOption, sexOption, scanOption,
+                       noScanOption});
     parser.process(app);
 
     auto fail = [](const QString& text) {

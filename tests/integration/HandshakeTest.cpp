@@ -18,8 +18,14 @@ protected:
     {
         const uint16_t port = test::FreeLoopbackPort(3);
         ASSERT_NE(port, 0);
-        a_ = std::make_unique<tWorkstation>(tWorkstation::tOptions{.host = 2, .port = port, .name = ToCp1251(QStringLiteral("Анна")), .group = ToCp1251(QStringLiteral("Бухгалтерия"))});
-        b_ = std::make_unique<tWorkstation>(tWorkstation::tOptions{.host = 3, .port = port, .name = ToCp1251(QStringLiteral("Борис")), .group = ToCp1251(QStringLiteral("Склад"))});
+        a_ = std::make_unique<tWorkstation>(tWorkstation::tOptions{.host = 2,
+                                                                   .port = port,
+                                                                   .name = ToCp1251(QStringLiteral("Анна")),
+                                                                   .group = ToCp1251(QStringLiteral("Бухгалтерия"))});
+        b_ = std::make_unique<tWorkstation>(tWorkstation::tOptions{.host = 3,
+                                                                   .port = port,
+                                                                   .name = ToCp1251(QStringLiteral("Борис")),
+                                                                   .group = ToCp1251(QStringLiteral("Склад"))});
         b_->session->Settings().UserPhone = QStringLiteral("22-33");
         b_->session->Settings().UserAppointment = QStringLiteral("Кладовщик");
         b_->session->ChooseStatus(tStatusesOnline::Busy);
@@ -41,7 +47,8 @@ TEST_F(HandshakeTest, AWelcomeMakesEachTheOthersContactAndLeavesNothingAwaited)
 {
     const int32_t uidA = a_->session->OwnUid(), uidB = b_->session->OwnUid();
     a_->session->SendNetMessage(tNetMessage::Welcome, tSendMode::Queued, tQueueId::Handshake, 0, 0, {}, "127.0.0.3");
-    ASSERT_TRUE(WaitFor([&] { return a_->Contact(uidB).MiniPhotoCRC == 0 && b_->Contact(uidA).MiniPhotoCRC == 0 && Settled(); }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return a_->Contact(uidB).MiniPhotoCRC == 0 && b_->Contact(uidA).MiniPhotoCRC == 0 && Settled(); }));
 
     const tContact& onA = a_->Contact(uidB);
     EXPECT_EQ(onA.Name, ToCp1251(QStringLiteral("Борис")));
@@ -63,7 +70,8 @@ TEST_F(HandshakeTest, AWelcomeMakesEachTheOthersContactAndLeavesNothingAwaited)
     QObject::connect(a_->session.get(), &tSession::lineDispatched, [&](const QByteArray&, const QByteArray& payload) {
         if (payload.contains(":IamActive:")) ++idleAnswers;
     });
-    a_->session->SendNetMessage(tNetMessage::AreYouActive, tSendMode::Queued, tQueueId::Handshake, 0, 0, {}, "127.0.0.3");
+    a_->session->SendNetMessage(tNetMessage::AreYouActive, tSendMode::Queued, tQueueId::Handshake, 0, 0, {},
+                                "127.0.0.3");
     ASSERT_TRUE(WaitFor([&] { return idleAnswers == 1 && Settled(); }));
     EXPECT_EQ(a_->Contact(uidB).IdleMinutes, 0);
 }

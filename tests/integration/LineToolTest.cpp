@@ -5,16 +5,16 @@
 #include "net/WireLine.h"
 #include "support/Workstation.h"
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace kestrava {
 namespace {
 
 QByteArray Tool(const QStringList& arguments, const QByteArray& input, int* exitCode = nullptr,
-               const QString& program = QStringLiteral(KESTRAVA_LINE_TOOL))
+                const QString& program = QStringLiteral(KESTRAVA_LINE_TOOL))
 {
     QProcess process;
     process.start(program, arguments);
@@ -68,9 +68,13 @@ TEST(LineTool, AgreesWithTheSystemsBase64AndGzipChecksum)
     EXPECT_EQ(Tool({QStringLiteral("crc32"), path}, {}, &exitCode), QByteArray::number(crc) + "\n");
     EXPECT_EQ(exitCode, 0);
 
-    const QByteArray cipher = Tool({QStringLiteral("rc6"), QStringLiteral("--encipher"), QStringLiteral("--key"), QStringLiteral("K")}, bytes);
+    const QByteArray cipher = Tool(
+        {QStringLiteral("rc6"), QStringLiteral("--encipher"), QStringLiteral("--key"), QStringLiteral("K")}, bytes);
     EXPECT_EQ(cipher.size(), (bytes.size() / 16 + 1) * 16);
-    EXPECT_EQ(Tool({QStringLiteral("rc6"), QStringLiteral("--decipher"), QStringLiteral("--key"), QStringLiteral("K")}, cipher).left(bytes.size()), bytes);
+    EXPECT_EQ(Tool({QStringLiteral("rc6"), QStringLiteral("--decipher"), QStringLiteral("--key"), QStringLiteral("K")},
+                   cipher)
+                  .left(bytes.size()),
+              bytes);
 }
 
 TEST(LineTool, ReportsErrorsWithAClearMessageAndStatus)
@@ -78,8 +82,9 @@ TEST(LineTool, ReportsErrorsWithAClearMessageAndStatus)
     int exitCode = 0;
     Tool({QStringLiteral("crc32"), QStringLiteral("/nonexistent/file")}, {}, &exitCode);
     EXPECT_EQ(exitCode, 1);
-    for (const QStringList& bad : {QStringList{QStringLiteral("frobnicate")}, QStringList{QStringLiteral("rc6"), QStringLiteral("--encipher")},
-                                   QStringList{QStringLiteral("base64")}, QStringList{}}) {
+    for (const QStringList& bad :
+         {QStringList{QStringLiteral("frobnicate")}, QStringList{QStringLiteral("rc6"), QStringLiteral("--encipher")},
+          QStringList{QStringLiteral("base64")}, QStringList{}}) {
         Tool(bad, {}, &exitCode);
         EXPECT_EQ(exitCode, 2) << bad.join(u' ').toStdString();
     }

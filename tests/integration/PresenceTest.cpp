@@ -3,12 +3,12 @@
 #include "support/Wait.h"
 #include "support/Workstation.h"
 
-#include <QElapsedTimer>
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <net/if_arp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <QElapsedTimer>
 
 namespace kestrava {
 namespace {
@@ -54,7 +54,8 @@ TEST_F(PresenceIntegrationTest, ArrivalAndStatusChangesReachTheContacts)
     B().session->SetExtendedStatus(1, 2, QStringLiteral("Обед"), QStringLiteral("до 14:00"));
     B().session->ChooseStatus(tStatusesOnline::DontDisturb);
     A().Greet(B());
-    ASSERT_TRUE(WaitFor([&] { return Knows(A(), B(), tStatusesOnline::DontDisturb) && Knows(B(), A(), tStatusesOnline::Online); }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return Knows(A(), B(), tStatusesOnline::DontDisturb) && Knows(B(), A(), tStatusesOnline::Online); }));
     const tContact& b = A().Contact(B().Uid());
     EXPECT_EQ(b.Name, "user3");
     EXPECT_EQ(b.Phrase1, W("Обед"));
@@ -77,21 +78,24 @@ TEST_F(PresenceIntegrationTest, ArrivalAndStatusChangesReachTheContacts)
 TEST_F(PresenceIntegrationTest, AUidClaimedFromANewAddressIsRefusedWhileOnlineAndTakenWhenOffline)
 {
     A().Greet(B());
-    ASSERT_TRUE(WaitFor([&] { return Knows(A(), B(), tStatusesOnline::Online) && Knows(B(), A(), tStatusesOnline::Online); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return Knows(A(), B(), tStatusesOnline::Online) && Knows(B(), A(), tStatusesOnline::Online); }));
 
     // A second workstation claims B's UID.
     auto impostor = Make({.host = 5, .port = port_, .uid = B().Uid()});
     impostor->Greet(A());
     ASSERT_TRUE(WaitFor([&] { return !A().frontend.notices.isEmpty(); }));
-    EXPECT_EQ(A().frontend.notices.last(),
-              QStringLiteral("Конфликт UID на ip-адресе 127.0.0.5. Поставьте в известность системного администратора."));
+    EXPECT_EQ(
+        A().frontend.notices.last(),
+        QStringLiteral("Конфликт UID на ip-адресе 127.0.0.5. Поставьте в известность системного администратора."));
     EXPECT_EQ(A().Contact(B().Uid()).IP, "127.0.0.3");
 
     // B leaves: GoodBye makes it Offline at A and C within a moment.
     C().Greet(B());
     ASSERT_TRUE(WaitFor([&] { return Knows(C(), B(), tStatusesOnline::Online); }));
     B().session->AnnounceDeparture();
-    ASSERT_TRUE(WaitFor([&] { return Knows(A(), B(), tStatusesOnline::Offline) && Knows(C(), B(), tStatusesOnline::Offline); }, 5000));
+    ASSERT_TRUE(WaitFor(
+        [&] { return Knows(A(), B(), tStatusesOnline::Offline) && Knows(C(), B(), tStatusesOnline::Offline); }, 5000));
     EXPECT_EQ(A().Contact(B().Uid()).OnlineSince, kNoDate);
     EXPECT_FALSE(B().session->ListenerActive());
 
@@ -149,7 +153,8 @@ TEST_F(PresenceIntegrationTest, DepartureIsBoundedByPeersThatNeverRead)
 TEST_F(PresenceIntegrationTest, ForcedOrLinklessDepartureDoesNotWaitOrSendNothing)
 {
     A().Greet(B());
-    ASSERT_TRUE(WaitFor([&] { return Knows(A(), B(), tStatusesOnline::Online) && Knows(B(), A(), tStatusesOnline::Online); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return Knows(A(), B(), tStatusesOnline::Online) && Knows(B(), A(), tStatusesOnline::Online); }));
 
     // Forced: GoodBye is queued, nothing is waited for.
     B().session->Settings().ForceCloseDown = true;
@@ -160,12 +165,14 @@ TEST_F(PresenceIntegrationTest, ForcedOrLinklessDepartureDoesNotWaitOrSendNothin
     EXPECT_EQ(B().session->Shared().StatusQueue.Count(), 1);
 
     // With the link test on and no wired interface up, no GoodBye at all.
-    auto linkless = Make({.host = 5, .port = port_, .interfaceTable = [] {
-                              return std::optional<std::vector<tInterfaceRow>>{
-                                  {{"lo", ARPHRD_LOOPBACK, false, true, true, "unknown"}}};
-                          }});
+    auto linkless = Make(
+        {.host = 5, .port = port_, .interfaceTable = [] {
+             return std::optional<std::vector<tInterfaceRow>>{{{"lo", ARPHRD_LOOPBACK, false, true, true, "unknown"}}};
+         }});
     linkless->Greet(A());
-    ASSERT_TRUE(WaitFor([&] { return Knows(A(), *linkless, tStatusesOnline::Online) && Knows(*linkless, A(), tStatusesOnline::Online); }));
+    ASSERT_TRUE(WaitFor([&] {
+        return Knows(A(), *linkless, tStatusesOnline::Online) && Knows(*linkless, A(), tStatusesOnline::Online);
+    }));
     int goodbyes = 0;
     QObject::connect(A().session.get(), &tSession::lineDispatched, [&](const QByteArray&, const QByteArray& line) {
         if (line.endsWith(":GoodBye")) ++goodbyes;

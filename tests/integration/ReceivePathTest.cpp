@@ -23,8 +23,9 @@ protected:
         ASSERT_NE(port_, 0);
         station_ = std::make_unique<tWorkstation>(tWorkstation::tOptions{.host = 2, .port = port_});
         ASSERT_TRUE(station_->session->StartListener());
-        QObject::connect(station_->session.get(), &tSession::lineDispatched,
-                         [this](const QByteArray& address, const QByteArray& payload) { dispatched_ << address + " " + payload; });
+        QObject::connect(
+            station_->session.get(), &tSession::lineDispatched,
+            [this](const QByteArray& address, const QByteArray& payload) { dispatched_ << address + " " + payload; });
     }
 
     tSocket From(const QByteArray& source) { return ConnectTcp("127.0.0.2", port_, source, 2000); }

@@ -25,8 +25,8 @@ protected:
         port_ = test::FreeLoopbackPort(20);
         ASSERT_NE(port_, 0);
         for (int host = 2; host <= 6; ++host) {
-            auto station = std::make_unique<tWorkstation>(
-                tWorkstation::tOptions{.host = host, .port = port_, .probeKind = kind_});
+            auto station =
+                std::make_unique<tWorkstation>(tWorkstation::tOptions{.host = host, .port = port_, .probeKind = kind_});
             tSettings& s = station->session->Settings();
             s.StartIP = QStringLiteral("127.0.0.2");
             s.FinishIP = QStringLiteral("127.0.0.20");

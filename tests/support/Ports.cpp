@@ -2,8 +2,8 @@
 
 #include "net/Socket.h"
 
-#include <random>
 #include <unistd.h>
+#include <random>
 #include <vector>
 
 namespace kestrava::test {

@@ -237,8 +237,8 @@ QStringList tSession::DiagnosticsReport() const
     lines << QStringLiteral("Создано: ") + QString::number(shared_->ConnectionThreads.Created());
     lines << QStringLiteral("Разрушено: ") + QString::number(shared_->ConnectionThreads.DestroyedCount());
     lines << QStringLiteral("Messages: ") + QString::number(shared_->MessageQueue.Count());
-    lines << QStringLiteral("Created & DestroyedPings: ") + QString::number(scanThreadsTotal_) +
-                 QStringLiteral(" & ") + QString::number(scanThreadsFinishedTotal_);
+    lines << QStringLiteral("Created & DestroyedPings: ") + QString::number(scanThreadsTotal_) + QStringLiteral(" & ") +
+                 QString::number(scanThreadsFinishedTotal_);
     lines << QStringLiteral("Welcome count : ") + QString::number(shared_->HandshakeQueue.Count());
     return lines;
 }

@@ -122,11 +122,10 @@ public:
     void StartTimers();
 
     // --- composer -----------------------------------------------------------
-    void SendNetMessage(tNetMessage command, tSendMode mode, tQueueId queue, int32_t messageId,
-                        int32_t receiverUid, const QByteArray& argument, const QByteArray& address);
+    void SendNetMessage(tNetMessage command, tSendMode mode, tQueueId queue, int32_t messageId, int32_t receiverUid,
+                        const QByteArray& argument, const QByteArray& address);
     // The payload the composer builds (header and arguments) for an id.
-    QByteArray ComposePayload(tNetMessage command, int32_t messageId, int32_t receiverUid,
-                              const QByteArray& argument);
+    QByteArray ComposePayload(tNetMessage command, int32_t messageId, int32_t receiverUid, const QByteArray& argument);
     QByteArray WelcomeArguments() const;
     QByteArray ChangeStatusArguments() const;
     QByteArray AboutUserArguments(int32_t receiverUid) const;
@@ -198,8 +197,6 @@ signals:
     void scanFinished();
 
 private:
-    friend class tSessionTestAccess;
-
     // handlers of the dispatcher
     bool ContactArrival(QByteArray fields, int32_t senderUid, const QByteArray& address);
     bool ReceiveAboutUser(QByteArray fields, int32_t senderUid);

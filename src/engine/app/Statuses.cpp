@@ -5,8 +5,8 @@
 namespace kestrava {
 
 namespace {
-constexpr std::array<const char*, 8> kNames = {"Locked", "Online", "Away", "NotAvailable",
-                                               "Busy", "DontDisturb", "Offline", "OffComp"};
+constexpr std::array<const char*, 8> kNames = {"Locked", "Online",      "Away",    "NotAvailable",
+                                               "Busy",   "DontDisturb", "Offline", "OffComp"};
 }
 
 QByteArray StatusName(tStatusesOnline status)

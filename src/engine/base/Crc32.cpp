@@ -1,7 +1,7 @@
 #include "base/Crc32.h"
 
-#include <QFile>
 #include <zlib.h>
+#include <QFile>
 
 namespace kestrava {
 

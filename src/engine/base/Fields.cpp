@@ -34,8 +34,7 @@ std::optional<int32_t> ParseInt32(const QByteArray& text)
         if (value > int64_t(std::numeric_limits<int32_t>::max()) + 1) return std::nullopt;
     }
     if (negative) value = -value;
-    if (value > std::numeric_limits<int32_t>::max() || value < std::numeric_limits<int32_t>::min())
-        return std::nullopt;
+    if (value > std::numeric_limits<int32_t>::max() || value < std::numeric_limits<int32_t>::min()) return std::nullopt;
     return int32_t(value);
 }
 

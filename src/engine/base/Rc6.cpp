@@ -119,16 +119,11 @@ QByteArray TransformBlocks(QByteArray data, const QByteArray& key, Fn transform)
 
 }  // namespace
 
-QByteArray EncipherBlocks(const QByteArray& data, const QByteArray& key)
-{
-    return TransformBlocks(data, key, EncryptBlock);
-}
-
 QByteArray EncipherText(const QByteArray& plain, const QByteArray& key)
 {
     QByteArray padded = plain;
     padded.append(16 - plain.size() % 16, '\0');
-    return EncipherBlocks(padded, key);
+    return TransformBlocks(padded, key, EncryptBlock);
 }
 
 QByteArray DecipherText(const QByteArray& cipher, const QByteArray& key)

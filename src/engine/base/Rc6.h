@@ -10,8 +10,4 @@ QByteArray EncipherText(const QByteArray& plain, const QByteArray& key);
 // it is and the zero padding stays in the result.
 QByteArray DecipherText(const QByteArray& cipher, const QByteArray& key);
 
-// Block transforms without padding, for stores that cipher whole blocks
-// themselves (a tail shorter than a block is copied unchanged).
-QByteArray EncipherBlocks(const QByteArray& data, const QByteArray& key);
-
 }  // namespace kestrava

@@ -80,8 +80,10 @@ tContactTable::tPlaced tContactTable::PlaceContact(int32_t uid, const QByteArray
     } else {
         const int current = GroupOf(index);
         if (current != group && group >= 0) {
-            if (current >= 0) MoveContactToGroup(current, group, index);
-            else GroupMatrix[size_t(group)].push_back(index);
+            if (current >= 0)
+                MoveContactToGroup(current, group, index);
+            else
+                GroupMatrix[size_t(group)].push_back(index);
         }
     }
     tContact& c = ContactTable[size_t(index)];
@@ -91,9 +93,9 @@ tContactTable::tPlaced tContactTable::PlaceContact(int32_t uid, const QByteArray
     return {index, nameChanged};
 }
 
-tContactTable::tPlaced tContactTable::PlaceContact(int32_t uid, const QByteArray& name,
-                                                   const QByteArray& groupName, const QByteArray& address,
-                                                   bool showGroups, const QByteArray& generalGroupName)
+tContactTable::tPlaced tContactTable::PlaceContact(int32_t uid, const QByteArray& name, const QByteArray& groupName,
+                                                   const QByteArray& address, bool showGroups,
+                                                   const QByteArray& generalGroupName)
 {
     return PlaceContact(uid, name, ChooseGroup(groupName, showGroups, generalGroupName), address);
 }

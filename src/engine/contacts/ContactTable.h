@@ -12,8 +12,8 @@ namespace kestrava {
 
 // One contact. Texts are Windows-1251 bytes as they travel and are stored.
 struct tContact {
-    int32_t UID = 0;          // change only through tContactTable (indexed)
-    QByteArray IP;            // change only through tContactTable (indexed)
+    int32_t UID = 0;  // change only through tContactTable (indexed)
+    QByteArray IP;    // change only through tContactTable (indexed)
     QByteArray CompName;
     QByteArray NetGroup;
     int32_t WindowIndex = -1;
@@ -32,8 +32,8 @@ struct tContact {
     QByteArray AltSoundIn, AltSoundOut;
     bool BanAnyNotices = false, CheckSpam = false, AutoReceiveFiles = false;
     QByteArray AltFolder4Files;
-    bool FilesInSubfolders = false, NoticeAboutNewFile = false, AutoOpenFolder = false,
-         OpenFolderInMinimize = false, Blind2PStatus = false;
+    bool FilesInSubfolders = false, NoticeAboutNewFile = false, AutoOpenFolder = false, OpenFolderInMinimize = false,
+         Blind2PStatus = false;
     uint16_t SeenMinute = 0;
     tDateTime LastSeen = kNoDate;
     uint16_t LineMinute = 0;
@@ -75,7 +75,7 @@ public:
     std::vector<tContact> ContactTable;
     std::vector<tGroup> GroupTable;
     std::array<std::vector<int>, kMaxGroups> GroupMatrix;  // members of each group, in order
-    std::vector<int> ListRows;                              // contact index, or -1 - group index
+    std::vector<int> ListRows;                             // contact index, or -1 - group index
 
     int ContactCount() const { return int(ContactTable.size()); }
 
@@ -94,8 +94,8 @@ public:
     };
     // Appends the UID in the group or moves it there, then sets Name and IP.
     tPlaced PlaceContact(int32_t uid, const QByteArray& name, int group, const QByteArray& address);
-    tPlaced PlaceContact(int32_t uid, const QByteArray& name, const QByteArray& groupName,
-                         const QByteArray& address, bool showGroups, const QByteArray& generalGroupName);
+    tPlaced PlaceContact(int32_t uid, const QByteArray& name, const QByteArray& groupName, const QByteArray& address,
+                         bool showGroups, const QByteArray& generalGroupName);
     void MoveContactToGroup(int oldGroup, int newGroup, int contactIndex);
     // Appends a contact record in a group (loading from file, tests).
     int AddContact(const tContact& contact, int group);

@@ -13,8 +13,7 @@ namespace {
 
 bool IsDroppedProbe(const ConnectList& record, tQueueId source)
 {
-    return source == tQueueId::Handshake &&
-           (record.line.contains("Welcome:") || record.line.contains("AreYouActive"));
+    return source == tQueueId::Handshake && (record.line.contains("Welcome:") || record.line.contains("AreYouActive"));
 }
 
 // A failed line goes back with the next retry interval: 60, 120, 240, ...
@@ -26,8 +25,10 @@ void Requeue(tNetShared& shared, ConnectList record, tQueueId source, bool atHea
         return;
     record.queuedAt = shared.clock->SecondOfYear();
     record.retryInterval = record.retryInterval == 0 ? 60 : record.retryInterval * 2;
-    if (atHead) shared.Queue(source).PushFront(std::move(record));
-    else shared.Queue(source).Append(std::move(record));
+    if (atHead)
+        shared.Queue(source).PushFront(std::move(record));
+    else
+        shared.Queue(source).Append(std::move(record));
 }
 
 }  // namespace

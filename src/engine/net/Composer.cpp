@@ -46,28 +46,35 @@ QByteArray tSession::ComposePayload(tNetMessage command, int32_t messageId, int3
     QByteArray payload = QByteArray::number(receiverUid) + ':' + QByteArray::number(messageId) + ':' +
                          QByteArray::number(config_.uid) + ':' + NetMessageName(command);
     switch (command) {
-    case tNetMessage::TextMessage:
-    case tNetMessage::MultiMessage:
-    case tNetMessage::ChatInvite:
-    case tNetMessage::ChatMessage:
-    case tNetMessage::Anecdote: return payload + ':' + EncodeBase64(argument);
-    case tNetMessage::Mini_Photo:
-    case tNetMessage::About:
-    case tNetMessage::TextIsSpam:
-    case tNetMessage::GetFilesByNet:
-    case tNetMessage::FilePart:
-    case tNetMessage::InetTraffic: return payload + ':' + argument;
-    case tNetMessage::IamActive: {
-        const uint32_t idleMinutes = autoAway_ == tAutoAwayState::Active ? 0 : IdleSeconds() / 60;
-        return payload + ':' + QByteArray::number(idleMinutes);
-    }
-    case tNetMessage::Welcome: return payload + ':' + WelcomeArguments();
-    case tNetMessage::AboutUser: return payload + ':' + AboutUserArguments(receiverUid);
-    case tNetMessage::ChangeStatus: return payload + ':' + ChangeStatusArguments();
-    case tNetMessage::InetRequest:
-        return payload + ':' + InetCharset + ':' + EncodeBase64(InetAddress) + ':' + EncodeBase64(argument);
-    case tNetMessage::WaitingFile: return payload + ':';
-    default: return payload;
+        case tNetMessage::TextMessage:
+        case tNetMessage::MultiMessage:
+        case tNetMessage::ChatInvite:
+        case tNetMessage::ChatMessage:
+        case tNetMessage::Anecdote:
+            return payload + ':' + EncodeBase64(argument);
+        case tNetMessage::Mini_Photo:
+        case tNetMessage::About:
+        case tNetMessage::TextIsSpam:
+        case tNetMessage::GetFilesByNet:
+        case tNetMessage::FilePart:
+        case tNetMessage::InetTraffic:
+            return payload + ':' + argument;
+        case tNetMessage::IamActive: {
+            const uint32_t idleMinutes = autoAway_ == tAutoAwayState::Active ? 0 : IdleSeconds() / 60;
+            return payload + ':' + QByteArray::number(idleMinutes);
+        }
+        case tNetMessage::Welcome:
+            return payload + ':' + WelcomeArguments();
+        case tNetMessage::AboutUser:
+            return payload + ':' + AboutUserArguments(receiverUid);
+        case tNetMessage::ChangeStatus:
+            return payload + ':' + ChangeStatusArguments();
+        case tNetMessage::InetRequest:
+            return payload + ':' + InetCharset + ':' + EncodeBase64(InetAddress) + ':' + EncodeBase64(argument);
+        case tNetMessage::WaitingFile:
+            return payload + ':';
+        default:
+            return payload;
     }
 }
 
@@ -99,8 +106,8 @@ void tSession::SendNetMessage(tNetMessage command, tSendMode mode, tQueueId queu
             }
         }
 
-        const bool keepWhenUnsent = command == tNetMessage::Ok || command == tNetMessage::TextMessage ||
-                                    command == tNetMessage::MultiMessage;
+        const bool keepWhenUnsent =
+            command == tNetMessage::Ok || command == tNetMessage::TextMessage || command == tNetMessage::MultiMessage;
         if (mode == tSendMode::Queued || (!sent && keepWhenUnsent))
             shared_->Queue(queue).Append({address, payload, messageId, clock_->SecondOfYear(), 0});
     } catch (...) {

@@ -28,63 +28,75 @@ void tSession::DispatchNetMessage(const QByteArray& payload, const QByteArray& a
     QByteArray notify = "0";
     if (command) {
         switch (*command) {
-        case tNetMessage::IamActive: ReceiveIamActive(rest, contact); break;
-        case tNetMessage::Welcome:
-            if (!ContactArrival(rest, *sender, address)) return;
-            break;
-        case tNetMessage::AboutUser:
-            if (!ReceiveAboutUser(rest, *sender)) return;
-            break;
-        case tNetMessage::ChangeStatus:
-            try {
-                StatusChange(rest, *sender);
-            } catch (...) {
-                errorLog_->ErrorLog(13);
-            }
-            break;
-        case tNetMessage::GoodBye: ContactDeparture(*sender); break;
-        case tNetMessage::TextMessage: accepted = ReceiveTextMessage(rest, *sender, *messageId, notify); break;
-        default: HandleCommand(*command, rest, *sender, *messageId, address); break;
+            case tNetMessage::IamActive:
+                ReceiveIamActive(rest, contact);
+                break;
+            case tNetMessage::Welcome:
+                if (!ContactArrival(rest, *sender, address)) return;
+                break;
+            case tNetMessage::AboutUser:
+                if (!ReceiveAboutUser(rest, *sender)) return;
+                break;
+            case tNetMessage::ChangeStatus:
+                try {
+                    StatusChange(rest, *sender);
+                } catch (...) {
+                    errorLog_->ErrorLog(13);
+                }
+                break;
+            case tNetMessage::GoodBye:
+                ContactDeparture(*sender);
+                break;
+            case tNetMessage::TextMessage:
+                accepted = ReceiveTextMessage(rest, *sender, *messageId, notify);
+                break;
+            default:
+                HandleCommand(*command, rest, *sender, *messageId, address);
+                break;
         }
     }
 
     if (command == tNetMessage::Typing) return;
-    const bool answered =
-        shared_->AwaitedAnswers.Take(*messageId, command ? uint8_t(*command) : kUnknownCommand);
+    const bool answered = shared_->AwaitedAnswers.Take(*messageId, command ? uint8_t(*command) : kUnknownCommand);
     if (!command) return;
 
     auto reply = [&](tNetMessage answer, tSendMode mode, tQueueId queue, const QByteArray& argument = {}) {
         SendNetMessage(answer, mode, queue, *messageId, *sender, argument, address);
     };
     switch (*command) {
-    case tNetMessage::Nothing: Diagnostics(QStringLiteral("Nothing - Stop the queue")); break;
-    case tNetMessage::AreYouActive:
-        reply(tNetMessage::IamActive, tSendMode::Queued, tQueueId::Handshake);
-        Diagnostics(QStringLiteral("Отвечаю IamActive на AreYouActive"));
-        break;
-    case tNetMessage::Welcome:
-        if (answered) {
-            Diagnostics(QStringLiteral("Отвечаю About на Welcome"));
-            reply(tNetMessage::AboutUser, tSendMode::Queued, tQueueId::Handshake);
-        } else {
-            Diagnostics(QStringLiteral("Посылаю Welcome на Welcome"));
-            reply(tNetMessage::Welcome, tSendMode::Queued, tQueueId::Handshake);
-        }
-        break;
-    case tNetMessage::AboutUser:
-        if (answered) {
-            Diagnostics(QStringLiteral("Отвечаю Nothing на About"));
-            reply(tNetMessage::Nothing, tSendMode::Queued, tQueueId::Handshake);
-        } else {
-            Diagnostics(QStringLiteral("Посылаю About на About"));
-            reply(tNetMessage::AboutUser, tSendMode::Queued, tQueueId::Handshake);
-        }
-        break;
-    case tNetMessage::TextMessage:
-        if (accepted) reply(tNetMessage::Ok, tSendMode::Direct, tQueueId::Message);
-        else reply(tNetMessage::TextIsSpam, tSendMode::Direct, tQueueId::Message, notify);
-        break;
-    default: break;
+        case tNetMessage::Nothing:
+            Diagnostics(QStringLiteral("Nothing - Stop the queue"));
+            break;
+        case tNetMessage::AreYouActive:
+            reply(tNetMessage::IamActive, tSendMode::Queued, tQueueId::Handshake);
+            Diagnostics(QStringLiteral("Отвечаю IamActive на AreYouActive"));
+            break;
+        case tNetMessage::Welcome:
+            if (answered) {
+                Diagnostics(QStringLiteral("Отвечаю About на Welcome"));
+                reply(tNetMessage::AboutUser, tSendMode::Queued, tQueueId::Handshake);
+            } else {
+                Diagnostics(QStringLiteral("Посылаю Welcome на Welcome"));
+                reply(tNetMessage::Welcome, tSendMode::Queued, tQueueId::Handshake);
+            }
+            break;
+        case tNetMessage::AboutUser:
+            if (answered) {
+                Diagnostics(QStringLiteral("Отвечаю Nothing на About"));
+                reply(tNetMessage::Nothing, tSendMode::Queued, tQueueId::Handshake);
+            } else {
+                Diagnostics(QStringLiteral("Посылаю About на About"));
+                reply(tNetMessage::AboutUser, tSendMode::Queued, tQueueId::Handshake);
+            }
+            break;
+        case tNetMessage::TextMessage:
+            if (accepted)
+                reply(tNetMessage::Ok, tSendMode::Direct, tQueueId::Message);
+            else
+                reply(tNetMessage::TextIsSpam, tSendMode::Direct, tQueueId::Message, notify);
+            break;
+        default:
+            break;
     }
 }
 

@@ -3,18 +3,18 @@
 #include "net/Socket.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <chrono>
-#include <cstring>
 #include <fcntl.h>
-#include <map>
 #include <netinet/in.h>
 #include <netinet/ip.h>
 #include <netinet/ip_icmp.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <thread>
 
 namespace kestrava {
 
@@ -204,9 +204,12 @@ void ProbeTcp(const tProbeOptions& options, uint32_t first, uint32_t count, cons
 const char* ProbeKindName(tProbeKind kind)
 {
     switch (kind) {
-    case tProbeKind::RawIcmp: return "raw ICMP socket";
-    case tProbeKind::DatagramIcmp: return "ICMP datagram socket";
-    case tProbeKind::TcpConnect: break;
+        case tProbeKind::RawIcmp:
+            return "raw ICMP socket";
+        case tProbeKind::DatagramIcmp:
+            return "ICMP datagram socket";
+        case tProbeKind::TcpConnect:
+            break;
     }
     return "TCP connect to the peer port";
 }
@@ -215,7 +218,8 @@ tProbeKind DetectProbeKind()
 {
     // EPERM from a raw socket and EACCES from a datagram socket both mean
     // "not permitted"; either way the next kind is tried.
-    for (auto [type, kind] : {std::pair{SOCK_RAW, tProbeKind::RawIcmp}, std::pair{SOCK_DGRAM, tProbeKind::DatagramIcmp}}) {
+    for (auto [type, kind] :
+         {std::pair{SOCK_RAW, tProbeKind::RawIcmp}, std::pair{SOCK_DGRAM, tProbeKind::DatagramIcmp}}) {
         const int fd = OpenIcmp(type);
         if (fd >= 0) {
             ::close(fd);
@@ -243,8 +247,10 @@ void ProbeAddresses(const tProbeOptions& options, uint32_t first, uint32_t count
                     const std::function<void(uint32_t)>& answered)
 {
     if (count == 0) return;
-    if (options.kind == tProbeKind::TcpConnect) ProbeTcp(options, first, count, stop, answered);
-    else ProbeIcmp(options, first, count, stop, answered);
+    if (options.kind == tProbeKind::TcpConnect)
+        ProbeTcp(options, first, count, stop, answered);
+    else
+        ProbeIcmp(options, first, count, stop, answered);
 }
 
 }  // namespace kestrava

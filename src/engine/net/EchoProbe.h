@@ -27,8 +27,8 @@ std::vector<tProbeShare> SplitRange(uint32_t first, uint32_t last, int threads);
 
 struct tProbeOptions {
     tProbeKind kind = tProbeKind::TcpConnect;
-    int timeoutMs = 1000;       // per address
-    int sendIntervalUs = 0;     // at least this long between two requests
+    int timeoutMs = 1000;    // per address
+    int sendIntervalUs = 0;  // at least this long between two requests
     uint16_t tcpPort = 9754;
     uint32_t sourceAddress = 0;  // host order; 0: any
 };

@@ -6,13 +6,13 @@
 #include "net/Queues.h"
 #include "net/WireLine.h"
 
+#include <sys/socket.h>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
 #include <cerrno>
 #include <cstring>
-#include <sys/socket.h>
 
 namespace kestrava {
 

@@ -6,12 +6,15 @@ namespace kestrava {
 
 namespace {
 constexpr std::array<const char*, kNetMessageCount> kNames = {
-    "Nothing",     "AreYouActive", "IamActive",     "Welcome",     "AboutUser",  "NeedMiniPhoto",
-    "Mini_Photo",  "NeedBigPhotoAndAbout", "About", "TextIsSpam",  "Typing",     "Ok",
-    "TextMessage", "MultiMessage", "DeleteMe",      "ChangeStatus", "ChatInvite", "ChatEnter",
-    "ChatExit",    "ChatMessage",  "ChatAbort",     "GetFilesByNet", "WaitingFile", "FileAbort",
-    "TheFile",     "FileOk",       "FileStopped",   "FileError",   "FilePart",   "News",
-    "Anecdote",    "InetRequest",  "InetOk",        "Inet404",     "InetDenied", "InetTraffic",
+    "Nothing",      "AreYouActive",  "IamActive",   "Welcome",
+    "AboutUser",    "NeedMiniPhoto", "Mini_Photo",  "NeedBigPhotoAndAbout",
+    "About",        "TextIsSpam",    "Typing",      "Ok",
+    "TextMessage",  "MultiMessage",  "DeleteMe",    "ChangeStatus",
+    "ChatInvite",   "ChatEnter",     "ChatExit",    "ChatMessage",
+    "ChatAbort",    "GetFilesByNet", "WaitingFile", "FileAbort",
+    "TheFile",      "FileOk",        "FileStopped", "FileError",
+    "FilePart",     "News",          "Anecdote",    "InetRequest",
+    "InetOk",       "Inet404",       "InetDenied",  "InetTraffic",
     "ListOfGroups", "GoodBye"};
 }
 

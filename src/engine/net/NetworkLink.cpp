@@ -54,14 +54,15 @@ bool AnyLinkUp(const std::vector<tInterfaceRow>& rows)
     for (const tInterfaceRow& row : rows) {
         if (row.hardwareType == ARPHRD_LOOPBACK || row.wireless || !row.adminUp) continue;
         switch (row.hardwareType) {
-        case ARPHRD_ETHER:
-        case ARPHRD_IEEE802_TR:
-        case ARPHRD_FDDI:
-        case ARPHRD_PPP:
-        case ARPHRD_SLIP:
-        case ARPHRD_NONE:  // tunnels and the like: "other"
-            break;
-        default: continue;
+            case ARPHRD_ETHER:
+            case ARPHRD_IEEE802_TR:
+            case ARPHRD_FDDI:
+            case ARPHRD_PPP:
+            case ARPHRD_SLIP:
+            case ARPHRD_NONE:  // tunnels and the like: "other"
+                break;
+            default:
+                continue;
         }
         // "unknown" is what many drivers report while carrying traffic.
         if (row.operState == "up" || (row.operState == "unknown" && row.running)) return true;

@@ -119,8 +119,9 @@ void tSession::ContactNoticeAndSound(int index, bool arrival)
     const tContact& c = contacts_.ContactTable[size_t(index)];
     const QString name = FromCp1251(contacts_.DisplayName(index));
     if (arrival ? c.InformIn : c.InformOut)
-        frontend_->ShowNotice((arrival ? QStringLiteral("Вошел в сеть контакт '") : QStringLiteral("Вышел из сети контакт '")) +
-                              name + u'\'');
+        frontend_->ShowNotice(
+            (arrival ? QStringLiteral("Вошел в сеть контакт '") : QStringLiteral("Вышел из сети контакт '")) + name +
+            u'\'');
     if (!(arrival ? c.PlayIn : c.PlayOut)) return;
     const QByteArray& alternative = arrival ? c.AltSoundIn : c.AltSoundOut;
     if (alternative.isEmpty())
@@ -151,8 +152,10 @@ bool tSession::ContactArrival(QByteArray fields, int32_t senderUid, const QByteA
     }
     const auto placed = contacts_.PlaceContact(senderUid, name, group, address);
     const int index = placed.index;
-    if (placed.nameChanged) ListRepaintOnly = false;
-    else ListNeedsUpdate = false;
+    if (placed.nameChanged)
+        ListRepaintOnly = false;
+    else
+        ListNeedsUpdate = false;
     WindowToRefresh = senderUid;
 
     tContact& c = contacts_.ContactTable[size_t(index)];

@@ -97,8 +97,8 @@ void tAwaitedAnswers::Append(WaitAnswer record)
 bool tAwaitedAnswers::Take(int32_t messageId, uint8_t command)
 {
     std::lock_guard lock(mutex_);
-    const auto it = std::find_if(records_.begin(), records_.end(),
-                                 [&](const WaitAnswer& r) { return r.messageId == messageId; });
+    const auto it =
+        std::find_if(records_.begin(), records_.end(), [&](const WaitAnswer& r) { return r.messageId == messageId; });
     if (it == records_.end()) return false;
     const bool same = it->command == command;
     records_.erase(it);
@@ -108,8 +108,7 @@ bool tAwaitedAnswers::Take(int32_t messageId, uint8_t command)
 void tAwaitedAnswers::PurgeAllButText()
 {
     std::lock_guard lock(mutex_);
-    std::erase_if(records_,
-                  [](const WaitAnswer& r) { return r.command != uint8_t(tNetMessage::TextMessage); });
+    std::erase_if(records_, [](const WaitAnswer& r) { return r.command != uint8_t(tNetMessage::TextMessage); });
 }
 
 int tAwaitedAnswers::Count() const
@@ -229,10 +228,14 @@ void tDiagnostics::Log(const QString& line)
 tQueue& tNetShared::Queue(tQueueId id)
 {
     switch (id) {
-    case tQueueId::Message: return MessageQueue;
-    case tQueueId::Status: return StatusQueue;
-    case tQueueId::Handshake: return HandshakeQueue;
-    case tQueueId::File: break;
+        case tQueueId::Message:
+            return MessageQueue;
+        case tQueueId::Status:
+            return StatusQueue;
+        case tQueueId::Handshake:
+            return HandshakeQueue;
+        case tQueueId::File:
+            break;
     }
     return FileQueue;
 }
@@ -247,21 +250,22 @@ void AddWaitAnswer(tNetShared& shared, const QByteArray& line, const QByteArray&
         const auto command = NetMessageFromName(NextField(rest));
         if (command) {
             switch (*command) {
-            case tNetMessage::Nothing:
-            case tNetMessage::IamActive:
-            case tNetMessage::Typing:
-            case tNetMessage::Ok:
-            case tNetMessage::MultiMessage:
-            case tNetMessage::ChangeStatus:
-            case tNetMessage::FilePart:
-            case tNetMessage::GoodBye: return;
-            default: break;
+                case tNetMessage::Nothing:
+                case tNetMessage::IamActive:
+                case tNetMessage::Typing:
+                case tNetMessage::Ok:
+                case tNetMessage::MultiMessage:
+                case tNetMessage::ChangeStatus:
+                case tNetMessage::FilePart:
+                case tNetMessage::GoodBye:
+                    return;
+                default:
+                    break;
             }
         }
         const auto messageId = ParseInt32(id);
         if (!messageId) return;
-        shared.AwaitedAnswers.Append(
-            {address, *messageId, line, command ? uint8_t(*command) : kUnknownCommand});
+        shared.AwaitedAnswers.Append({address, *messageId, line, command ? uint8_t(*command) : kUnknownCommand});
         shared.Diagnostics.Log(QStringLiteral("Adding ") + QLatin1String(tag) + QStringLiteral(" :  ") +
                                FromCp1251(line));
     } catch (...) {
@@ -280,11 +284,16 @@ bool MultiMessageExpired(const QByteArray& line, const QDateTime& now)
     const qint64 hours = written.secsTo(now) / 3600;
     const qint64 days = written.secsTo(now) / 86400;
     switch (*urgency) {
-    case 1: return hours >= 1;
-    case 2: return hours >= 24;
-    case 3: return days > 6;
-    case 4: return days > 30;
-    default: return false;
+        case 1:
+            return hours >= 1;
+        case 2:
+            return hours >= 24;
+        case 3:
+            return days > 6;
+        case 4:
+            return days > 30;
+        default:
+            return false;
     }
 }
 

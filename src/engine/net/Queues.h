@@ -21,9 +21,9 @@ class tWindowConnection;
 // One queued line.
 struct ConnectList {
     QByteArray address;
-    QByteArray line;          // the payload, not yet enciphered
-    int32_t messageId = 0;    // as given to the composer; 0 marks a new request
-    int32_t queuedAt = 0;     // second of the year when queued
+    QByteArray line;            // the payload, not yet enciphered
+    int32_t messageId = 0;      // as given to the composer; 0 marks a new request
+    int32_t queuedAt = 0;       // second of the year when queued
     int32_t retryInterval = 0;  // seconds to wait after queuedAt
 };
 

@@ -67,12 +67,15 @@ void tSession::StartScan(const QByteArray& first, const QByteArray& last, int ti
                 QMetaObject::invokeMethod(
                     this, [this, address] { ScanAnswered(FormatIPv4(address)); }, Qt::QueuedConnection);
             });
-            QMetaObject::invokeMethod(this, [this] { ScanThreadFinished(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { ScanThreadFinished(); }, Qt::QueuedConnection);
         });
     }
     scanStarted_ = true;
     scanEverStarted_ = true;
-    if (!ScanRunning()) QMetaObject::invokeMethod(this, [this] { emit scanFinished(); }, Qt::QueuedConnection);
+    if (!ScanRunning())
+        QMetaObject::invokeMethod(
+            this, [this] { emit scanFinished(); }, Qt::QueuedConnection);
 }
 
 void tSession::ScanThreadFinished()
@@ -88,8 +91,8 @@ void tSession::ScanAnswered(const QByteArray& address)
     if (address == ownAddress_ && !settings_.ShowSelf) return;
     const int index = contacts_.FindContactByAddress(address);
     const bool online = index >= 0 && IsOnlineStatus(contacts_.ContactTable[size_t(index)].Status);
-    SendNetMessage(online ? tNetMessage::AreYouActive : tNetMessage::Welcome, tSendMode::Queued,
-                   tQueueId::Handshake, 0, 0, {}, address);
+    SendNetMessage(online ? tNetMessage::AreYouActive : tNetMessage::Welcome, tSendMode::Queued, tQueueId::Handshake, 0,
+                   0, {}, address);
     const auto minute = uint16_t(clock_->MinuteOfHour());
     for (int i = index < 0 ? contacts_.ContactCount() : index; i < contacts_.ContactCount(); ++i) {
         tContact& c = contacts_.ContactTable[size_t(i)];

@@ -10,7 +10,7 @@ namespace kestrava {
 namespace {
 // The installation's own constant; changing it separates installations.
 constexpr long double kWireConstant = 4.1773409925638144187L;
-}
+}  // namespace
 
 QByteArray DeriveWireKey(long double constant)
 {

@@ -3,7 +3,7 @@
 
 namespace kestrava {
 
-inline constexpr char kLinePrefix[] = "Kestrava:";    // main protocol
+inline constexpr char kLinePrefix[] = "Kestrava:";       // main protocol
 inline constexpr char kFileLinePrefix[] = "KestravaF:";  // file-data connection
 inline constexpr qsizetype kLinePrefixLength = 9;
 inline constexpr qsizetype kFileLinePrefixLength = 10;

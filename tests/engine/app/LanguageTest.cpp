@@ -112,7 +112,8 @@ TEST(ShippedLanguageFiles, HaveEveryKeyInWindows1251WithCrLf)
 
         const tIniFile file(path, tIniFile::tWriteBack::No);
         for (const tLanguageKey& entry : LanguageCatalogue())
-            EXPECT_FALSE(file.ReadString(entry.section, entry.key).isEmpty()) << (entry.section + "/" + entry.key).constData();
+            EXPECT_FALSE(file.ReadString(entry.section, entry.key).isEmpty())
+                << (entry.section + "/" + entry.key).constData();
     }
 
     tSettings settings;

@@ -16,11 +16,11 @@ TEST(Base64, DecodesLeniently)
         QByteArray bytes;
     } cases[] = {
         {"TWFu", "Man"},
-        {"TW=u", "M"},           // a pad mark in the third place ends decoding
-        {"TWE=TWFu", "Ma"},      // ... also when data follows it
-        {"TW Fu", "Man"},        // blanks are skipped
-        {"T\r\nW\tF u!", "Man"}, // so is anything outside the alphabet
-        {"TWF", ""},             // an incomplete group is dropped
+        {"TW=u", "M"},            // a pad mark in the third place ends decoding
+        {"TWE=TWFu", "Ma"},       // ... also when data follows it
+        {"TW Fu", "Man"},         // blanks are skipped
+        {"T\r\nW\tF u!", "Man"},  // so is anything outside the alphabet
+        {"TWF", ""},              // an incomplete group is dropped
         {"TWFuTQ", "Man"},
         {"", ""},
         {"!!!", ""},

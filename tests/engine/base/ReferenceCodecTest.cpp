@@ -5,11 +5,11 @@
 #include "base/Crc32.h"
 #include "base/Rc6.h"
 
+#include <gtest/gtest.h>
+#include <tomcrypt.h>
+#include <zlib.h>
 #include <QFile>
 #include <QTemporaryDir>
-#include <tomcrypt.h>
-#include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <random>
 
@@ -67,7 +67,8 @@ TEST(ReferenceCodecs, FileCrcMatchesZlibAndFlagsUnreadableFiles)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         file.close();
-        const uLong expected = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.constData()), uInt(size));
+        const uLong expected =
+            crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.constData()), uInt(size));
         EXPECT_EQ(FileCrc32(path), uint32_t(expected)) << size;
     }
     EXPECT_EQ(FileCrc32(dir.filePath(QStringLiteral("missing"))), 0xFFFFFFFFu);

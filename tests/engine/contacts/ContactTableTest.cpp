@@ -28,13 +28,19 @@ TEST(ContactTable, PlacesAnnouncedContactsIntoTheirGroups)
     } cases[] = {
         {"a new group is created for a new contact", true, {{10000001, "Склад"}}, "Склад:1"},
         {"members keep their order", true, {{10000001, "A"}, {10000002, "B"}, {10000003, "A"}}, "A:1,3|B:2"},
-        {"a move out of an emptied group removes it; later groups move up", true,
-         {{10000001, "A"}, {10000002, "B"}, {10000003, "C"}, {10000001, "C"}}, "B:2|C:3,1"},
-        {"a move out of a group with members keeps it", true,
-         {{10000001, "A"}, {10000002, "A"}, {10000001, "B"}}, "A:2|B:1"},
+        {"a move out of an emptied group removes it; later groups move up",
+         true,
+         {{10000001, "A"}, {10000002, "B"}, {10000003, "C"}, {10000001, "C"}},
+         "B:2|C:3,1"},
+        {"a move out of a group with members keeps it",
+         true,
+         {{10000001, "A"}, {10000002, "A"}, {10000001, "B"}},
+         "A:2|B:1"},
         {"groups are told apart by exact name", true, {{10000001, "sales"}, {10000002, "Sales"}}, "sales:1|Sales:2"},
-        {"without grouping everyone joins the general group", false,
-         {{10000001, "A"}, {10000002, "B"}, {10000001, "C"}}, "General:1,2"},
+        {"without grouping everyone joins the general group",
+         false,
+         {{10000001, "A"}, {10000002, "B"}, {10000001, "C"}},
+         "General:1,2"},
     };
     for (const auto& c : cases) {
         tContactTable t;
@@ -48,7 +54,8 @@ TEST(ContactTable, PlacesAnnouncedContactsIntoTheirGroups)
 TEST(ContactTable, TheGroupBeyondTheLastJoinsTheLast)
 {
     tContactTable t;
-    for (int g = 0; g < kMaxGroups; ++g) t.PlaceContact(10000000 + g, "n", "G" + QByteArray::number(g), "10.0.0.1", true, "General");
+    for (int g = 0; g < kMaxGroups; ++g)
+        t.PlaceContact(10000000 + g, "n", "G" + QByteArray::number(g), "10.0.0.1", true, "General");
     ASSERT_EQ(int(t.GroupTable.size()), kMaxGroups);
     t.GroupTable.back().Expanded = false;
     t.PlaceContact(20000000, "n", "one too many", "10.0.0.2", true, "General");

@@ -45,8 +45,8 @@ TEST_F(ComposerTest, ComposesEveryKindOfArguments)
     station_.session->InetCharset = "windows-1251";
     station_.session->InetAddress = "http://example.org/";
     const QByteArray head = "0:40506070:52637485:";
-    const QByteArray welcomeTail = B64("Анна") + ":" + B64("Office") + ":pc2:OFFICE:1:0:Online:513:" + B64("Обед") +
-                                   ":" + B64("Совещание!");
+    const QByteArray welcomeTail =
+        B64("Анна") + ":" + B64("Office") + ":pc2:OFFICE:1:0:Online:513:" + B64("Обед") + ":" + B64("Совещание!");
     const struct {
         tNetMessage command;
         QByteArray argument;

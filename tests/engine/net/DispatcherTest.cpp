@@ -22,8 +22,9 @@ protected:
     void Dispatch(const QByteArray& payload) { S().DispatchNetMessage(payload, kPeerAddress); }
     static QByteArray Welcome(int32_t id, const QByteArray& state = "Online")
     {
-        return "0:" + QByteArray::number(id) + ":44444444:Welcome:" + EncodeBase64(ToCp1251(QStringLiteral("Пётр"))) + ":" +
-               EncodeBase64(ToCp1251(QStringLiteral("Склад"))) + ":pc3:OFFICE:1:0:" + state + ":0:" + EncodeBase64("p1") + ":";
+        return "0:" + QByteArray::number(id) + ":44444444:Welcome:" + EncodeBase64(ToCp1251(QStringLiteral("Пётр"))) +
+               ":" + EncodeBase64(ToCp1251(QStringLiteral("Склад"))) + ":pc3:OFFICE:1:0:" + state +
+               ":0:" + EncodeBase64("p1") + ":";
     }
     void KnowPeer()
     {
@@ -78,18 +79,21 @@ TEST_F(DispatcherTest, RunsTheHandshakeFromBothSides)
     // A Welcome answering our own Welcome gets AboutUser.
     Shared().AwaitedAnswers.Append({kPeerAddress, 20000002, "x", uint8_t(tNetMessage::Welcome)});
     Dispatch(Welcome(20000002));
-    EXPECT_EQ(Replies(), std::vector<QByteArray>{"44444444:20000002:33333333:AboutUser:" + S().AboutUserArguments(kPeer)});
+    EXPECT_EQ(Replies(),
+              std::vector<QByteArray>{"44444444:20000002:33333333:AboutUser:" + S().AboutUserArguments(kPeer)});
     EXPECT_EQ(Shared().AwaitedAnswers.Count(), 0);
 
     // An AboutUser answering our AboutUser ends with Nothing; any other
     // AboutUser (here one answering our Welcome) is answered with AboutUser.
-    const QByteArray about = ":44444444:AboutUser:" + EncodeBase64(ToCp1251(QStringLiteral("Кладовщик"))) + ":" + EncodeBase64("33-11") + ":0:123:4294967295";
+    const QByteArray about = ":44444444:AboutUser:" + EncodeBase64(ToCp1251(QStringLiteral("Кладовщик"))) + ":" +
+                             EncodeBase64("33-11") + ":0:123:4294967295";
     Shared().AwaitedAnswers.Append({kPeerAddress, 20000003, "x", uint8_t(tNetMessage::AboutUser)});
     Dispatch("0:20000003" + about);
     EXPECT_EQ(Replies(), std::vector<QByteArray>{"44444444:20000003:33333333:Nothing"});
     Shared().AwaitedAnswers.Append({kPeerAddress, 20000004, "x", uint8_t(tNetMessage::Welcome)});
     Dispatch("0:20000004" + about);
-    EXPECT_EQ(Replies(), std::vector<QByteArray>{"44444444:20000004:33333333:AboutUser:" + S().AboutUserArguments(kPeer)});
+    EXPECT_EQ(Replies(),
+              std::vector<QByteArray>{"44444444:20000004:33333333:AboutUser:" + S().AboutUserArguments(kPeer)});
     const tContact& peer = station_.Contact(kPeer);
     EXPECT_EQ(peer.Appointment, ToCp1251(QStringLiteral("Кладовщик")));
     EXPECT_EQ(peer.Phone, "33-11");
@@ -125,7 +129,8 @@ TEST_F(DispatcherTest, ARefusedWelcomeGetsNoReplyAndKeepsTheAwaitedAnswers)
     EXPECT_EQ(Shared().AwaitedAnswers.Count(), 1);
     EXPECT_EQ(station_.Contact(kPeer).IP, kPeerAddress);
     EXPECT_EQ(station_.frontend.notices,
-              QStringList{QStringLiteral("Конфликт UID на ip-адресе 127.0.0.7. Поставьте в известность системного администратора.")});
+              QStringList{QStringLiteral(
+                  "Конфликт UID на ip-адресе 127.0.0.7. Поставьте в известность системного администратора.")});
     // A malformed Welcome is refused just the same.
     Dispatch("0:20000020:44444444:Welcome:" + EncodeBase64(ToCp1251(QStringLiteral("Пётр"))));
     EXPECT_TRUE(Replies().empty());
@@ -162,9 +167,9 @@ TEST_F(DispatcherTest, AFullTableRefusesStrangersButNotItsContacts)
         c.UID = 50000000 + i;
         S().Contacts().AddContact(c, 0);
     }
-    S().DispatchNetMessage("0:20000050:44444445:Welcome:" + EncodeBase64("x") + ":" + EncodeBase64("y") +
-                               ":pc:G:1:0:Online:0:::",
-                           "127.0.0.9");
+    S().DispatchNetMessage(
+        "0:20000050:44444445:Welcome:" + EncodeBase64("x") + ":" + EncodeBase64("y") + ":pc:G:1:0:Online:0:::",
+        "127.0.0.9");
     EXPECT_TRUE(Replies().empty());
     EXPECT_EQ(S().Contacts().ContactCount(), kMaxContacts);
     Dispatch(Welcome(20000051, "Busy"));

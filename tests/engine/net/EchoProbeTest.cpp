@@ -52,9 +52,12 @@ INSTANTIATE_TEST_SUITE_P(Kinds, EchoProbeTest,
                          ::testing::Values(tProbeKind::RawIcmp, tProbeKind::DatagramIcmp, tProbeKind::TcpConnect),
                          [](const auto& info) {
                              switch (info.param) {
-                             case tProbeKind::RawIcmp: return "Raw";
-                             case tProbeKind::DatagramIcmp: return "Datagram";
-                             case tProbeKind::TcpConnect: break;
+                                 case tProbeKind::RawIcmp:
+                                     return "Raw";
+                                 case tProbeKind::DatagramIcmp:
+                                     return "Datagram";
+                                 case tProbeKind::TcpConnect:
+                                     break;
                              }
                              return "Tcp";
                          });

@@ -81,10 +81,7 @@ protected:
         ASSERT_TRUE(listener_->Start("127.0.0.2", port_));
     }
 
-    tSocket Connect(const QByteArray& from = "127.0.0.3")
-    {
-        return ConnectTcp("127.0.0.2", port_, from, 2000);
-    }
+    tSocket Connect(const QByteArray& from = "127.0.0.3") { return ConnectTcp("127.0.0.2", port_, from, 2000); }
 
     std::vector<QByteArray> Received()
     {

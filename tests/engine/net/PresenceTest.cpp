@@ -19,9 +19,9 @@ class PresenceTest : public ::testing::Test {
 protected:
     PresenceTest() : station_({.host = 2, .port = 9754, .idle = &idle_})
     {
-        for (auto [uid, status] : {std::pair{10000011, tStatusesOnline::Online},
-                                   std::pair{10000012, tStatusesOnline::Busy},
-                                   std::pair{10000013, tStatusesOnline::Offline}}) {
+        for (auto [uid, status] :
+             {std::pair{10000011, tStatusesOnline::Online}, std::pair{10000012, tStatusesOnline::Busy},
+              std::pair{10000013, tStatusesOnline::Offline}}) {
             tContact c;
             c.UID = uid;
             c.IP = "127.0.0." + QByteArray::number(uid % 100);
@@ -94,7 +94,8 @@ TEST_F(PresenceTest, IdleDetectionLeavesChosenStatesAndTheLockAlone)
     S().ChooseStatus(tStatusesOnline::Online);
     Announced();
     S().Lock();
-    EXPECT_EQ(Announced(), (QStringList{QStringLiteral("127.0.0.11 NotAvailable"), QStringLiteral("127.0.0.12 NotAvailable")}));
+    EXPECT_EQ(Announced(),
+              (QStringList{QStringLiteral("127.0.0.11 NotAvailable"), QStringLiteral("127.0.0.12 NotAvailable")}));
     IdleFor(3600);
     EXPECT_EQ(S().Settings().StatusOnline, tStatusesOnline::Locked);
     EXPECT_EQ(Announced(), QStringList());

@@ -56,7 +56,10 @@ protected:
     {
         A().SendNetMessage(command, tSendMode::Queued, queue, 0, 0, argument, address);
     }
-    bool Idle() { return WaitFor([&] { return Shared().ConnectionThreads.Running() == 0; }); }
+    bool Idle()
+    {
+        return WaitFor([&] { return Shared().ConnectionThreads.Running() == 0; });
+    }
 
     uint16_t port_ = 0;
     std::unique_ptr<tWorkstation> a_;

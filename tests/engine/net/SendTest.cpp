@@ -71,8 +71,10 @@ TEST_F(SendTest, ADirectOkCarriesTheQueuedTextLinesOfItsAddressOldestFirst)
     KnowB();
     ASSERT_TRUE(A().OpenWindowConnection(UidB()));
     A().SendNetMessage(tNetMessage::TextMessage, tSendMode::Queued, tQueueId::Message, 0, UidB(), "first", "127.0.0.3");
-    A().SendNetMessage(tNetMessage::TextMessage, tSendMode::Queued, tQueueId::Message, 0, 444, "elsewhere", "127.0.0.4");
-    A().SendNetMessage(tNetMessage::TextMessage, tSendMode::Queued, tQueueId::Message, 0, UidB(), "second", "127.0.0.3");
+    A().SendNetMessage(tNetMessage::TextMessage, tSendMode::Queued, tQueueId::Message, 0, 444, "elsewhere",
+                       "127.0.0.4");
+    A().SendNetMessage(tNetMessage::TextMessage, tSendMode::Queued, tQueueId::Message, 0, UidB(), "second",
+                       "127.0.0.3");
     A().SendNetMessage(tNetMessage::Ok, tSendMode::Direct, tQueueId::Message, 11111111, UidB(), {}, "127.0.0.3");
 
     ASSERT_TRUE(WaitFor([&] { return arrived.size() == 3; }));

@@ -117,18 +117,15 @@ TEST_F(SupervisionTest, AfterAScanSilentContactsGoOfflineOrOffComp)
 TEST_F(SupervisionTest, ScanAnswersGreetByStateAndWakeSwitchedOffContacts)
 {
     At(10, 40);
-    const int offComp = Add(10000107, tStatusesOnline::OffComp, 1, 1);   // 127.0.0.107
-    const int online = Add(10000108, tStatusesOnline::Online, 39, 39);   // 127.0.0.108
+    const int offComp = Add(10000107, tStatusesOnline::OffComp, 1, 1);  // 127.0.0.107
+    const int online = Add(10000108, tStatusesOnline::Online, 39, 39);  // 127.0.0.108
     // The scan's answers reach the main thread one by one; feed them directly.
     const struct {
         QByteArray address;
         const char* greeting;  // nullptr: not greeted
     } cases[] = {
-        {"127.0.0.107", "Welcome"},
-        {"127.0.0.108", "AreYouActive"},
-        {"127.0.0.109", "Welcome"},
-        {"127.0.0.1", nullptr},
-        {"127.0.0.2", nullptr},  // the own address
+        {"127.0.0.107", "Welcome"}, {"127.0.0.108", "AreYouActive"}, {"127.0.0.109", "Welcome"},
+        {"127.0.0.1", nullptr},     {"127.0.0.2", nullptr},  // the own address
     };
     for (const auto& c : cases) {
         S().Shared().HandshakeQueue.Clear();
@@ -178,8 +175,9 @@ TEST(HalfOpenCheck, WarnsOnceWhenFewThreadsEverEnded)
         s.CatchIP_TimerTimer();
         EXPECT_EQ(station.frontend.notices.size(), c.warned ? 1 : 0) << c.created << "/" << c.destroyed;
         if (c.warned) {
-            EXPECT_EQ(station.frontend.notices[0], QStringLiteral("Возможно, несоответствие числа полуоткрытых "
-                                                                  "соединений. Обратитесь к системному администратору."));
+            EXPECT_EQ(station.frontend.notices[0],
+                      QStringLiteral("Возможно, несоответствие числа полуоткрытых "
+                                     "соединений. Обратитесь к системному администратору."));
         }
         s.CatchIP_Timer().stop();
         for (int i = c.destroyed; i < c.created; ++i) s.Shared().ConnectionThreads.Destroyed();
