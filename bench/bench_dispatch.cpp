@@ -1,5 +1,6 @@
 // Payloads dispatched per second by one workstation, from one connection and
 // from fifty at once: the blocking hand-over to the main thread is the cost.
+#include "net/Socket.h"
 #include "net/WireLine.h"
 #include "support/BenchSupport.h"
 
@@ -46,9 +47,8 @@ double Run(tSession& session, uint16_t port, int connections, int linesEach)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir root;
-    const uint16_t port = FreePort(60);
-    tStation station(2, port, root.path());
+    const uint16_t port = test::FreeLoopbackPort(202);
+    tWorkstation station({.host = 2, .port = port});
     station.session->StartListener();
     Report("payloads dispatched per second, 1 connection x 100000", Run(*station.session, port, 1, 100000), "/s");
     Report("payloads dispatched per second, 50 connections x 2000", Run(*station.session, port, 50, 2000), "/s");

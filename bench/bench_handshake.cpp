@@ -9,11 +9,10 @@ using namespace kestrava::bench;
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir root;
-    const uint16_t port = FreePort(52);
-    std::vector<std::unique_ptr<tStation>> stations;
+    const uint16_t port = test::FreeLoopbackPort(52);
+    std::vector<std::unique_ptr<tWorkstation>> stations;
     for (int host = 2; host <= 52; ++host) {
-        stations.push_back(std::make_unique<tStation>(host, port, root.path()));
+        stations.push_back(std::make_unique<tWorkstation>(tWorkstation::tOptions{.host = host, .port = port}));
         stations.back()->session->Start();
     }
     tSession& hub = *stations[0]->session;

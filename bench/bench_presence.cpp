@@ -31,7 +31,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QString peerProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/kestrava-peer");
     QTemporaryDir root;
-    const uint16_t port = FreePort(kPeers + 1);
+    const uint16_t port = test::FreeLoopbackPort(kPeers + 1);
     std::vector<tPeer> peers(kPeers);
     for (int i = 0; i < kPeers; ++i) {
         tPeer& peer = peers[size_t(i)];

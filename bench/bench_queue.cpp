@@ -8,14 +8,13 @@ using namespace kestrava::bench;
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir root;
-    const uint16_t port = FreePort(202);
-    tStation sender(2, port, root.path());
+    const uint16_t port = test::FreeLoopbackPort(202);
+    tWorkstation sender({.host = 2, .port = port});
     sender.session->Start();
     tSession& s = *sender.session;
 
     {
-        tStation peer(3, port, root.path());
+        tWorkstation peer({.host = 3, .port = port});
         peer.session->StartListener();
         int arrived = 0;
         QObject::connect(peer.session.get(), &tSession::lineDispatched, [&](const QByteArray&, const QByteArray& line) {
@@ -25,7 +24,7 @@ int main(int argc, char** argv)
         QElapsedTimer elapsed;
         elapsed.start();
         for (int i = 0; i < 1000; ++i)
-            s.SendNetMessage(tNetMessage::TextMessage, tSendMode::Queued, tQueueId::Message, 0, 10000003,
+            s.SendNetMessage(tNetMessage::TextMessage, tSendMode::Queued, tQueueId::Message, 0, peer.Uid(),
                              "message " + QByteArray::number(i), "127.0.0.3");
         WaitFor([&] { return arrived == 1000; }, 120000);
         Report("1000 text messages to one peer: time until all arrived", elapsed.elapsed(), "ms");
@@ -35,10 +34,10 @@ int main(int argc, char** argv)
     }
 
     {
-        std::vector<std::unique_ptr<tStation>> peers;
+        std::vector<std::unique_ptr<tWorkstation>> peers;
         int arrived = 0;
         for (int host = 3; host < 203; ++host) {
-            peers.push_back(std::make_unique<tStation>(host, port, root.path()));
+            peers.push_back(std::make_unique<tWorkstation>(tWorkstation::tOptions{.host = host, .port = port}));
             peers.back()->session->StartListener();
             QObject::connect(peers.back()->session.get(), &tSession::lineDispatched,
                              [&](const QByteArray&, const QByteArray& line) {
@@ -47,9 +46,9 @@ int main(int argc, char** argv)
         }
         QElapsedTimer elapsed;
         elapsed.start();
-        for (int host = 3; host < 203; ++host)
-            s.SendNetMessage(tNetMessage::TextMessage, tSendMode::Queued, tQueueId::Message, 0, 10000000 + host,
-                             "hello", Host(host));
+        for (const auto& peer : peers)
+            s.SendNetMessage(tNetMessage::TextMessage, tSendMode::Queued, tQueueId::Message, 0, peer->Uid(), "hello",
+                             peer->Address());
         WaitFor([&] { return arrived == 200; }, 120000);
         Report("one text message to each of 200 peers: time until all arrived", elapsed.elapsed(), "ms");
         Report("  bound of one record per 25 ms tick: 200 x 25 ms", 200 * 25, "ms");

@@ -30,11 +30,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const bool silentRangeReady = app.arguments().contains(QStringLiteral("--in-namespace"));
-    QTemporaryDir root;
-    const uint16_t port = FreePort(3);
+    const uint16_t port = test::FreeLoopbackPort(3);
 
     for (tProbeKind kind : {DetectProbeKind(), tProbeKind::TcpConnect}) {
-        tStation station(2, port, root.path(), kind);
+        tWorkstation station({.host = 2, .port = port, .probeKind = kind});
         tSession& s = *station.session;
         std::printf("-- probing with %s\n", ProbeKindName(kind));
         if (silentRangeReady) {

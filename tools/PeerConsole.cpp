@@ -65,6 +65,11 @@ void tPeerConsole::ReadInput()
             return;
         }
     }
+    // A command line is short; endless input without a line end is dropped.
+    if (pending_.size() > 65536) {
+        pending_.clear();
+        Print(QStringLiteral("error command line too long"));
+    }
 }
 
 void tPeerConsole::Quit()

@@ -30,19 +30,6 @@ void OnSignal(int)
     [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
 }
 
-const char* ProbeWord(tProbeKind kind)
-{
-    switch (kind) {
-        case tProbeKind::RawIcmp:
-            return "raw-icmp";
-        case tProbeKind::DatagramIcmp:
-            return "datagram-icmp";
-        case tProbeKind::TcpConnect:
-            break;
-    }
-    return "tcp-connect";
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -108,7 +95,7 @@ int main(int argc, char** argv)
     tPeerConsole console;
     tSessionConfig config;
     config.folders = folders;
-    config.ownAddress = address.isEmpty() ? QByteArray() : address;
+    config.ownAddress = address;
     config.listenAddress = address;
     config.port = uint16_t(port);
     config.frontend = &console;
@@ -150,6 +137,6 @@ int main(int argc, char** argv)
                             .arg(QString::fromLatin1(session.OwnAddress()))
                             .arg(session.ListenerPort())
                             .arg(uid)
-                            .arg(QLatin1String(ProbeWord(session.ProbeKind()))));
+                            .arg(QLatin1String(ProbeKindWord(session.ProbeKind()))));
     return app.exec();
 }

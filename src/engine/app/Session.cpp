@@ -23,12 +23,12 @@ tSession::tSession(tSessionConfig config, QObject* parent)
       random_(config_.seed ? *config_.seed : tRandom::FreshSeed()),
       shared_(std::make_shared<tNetShared>())
 {
-    ownAddress_ = config_.ownAddress.isNull() ? DetectOwnAddress() : config_.ownAddress;
+    ownAddress_ = config_.ownAddress.isEmpty() ? DetectOwnAddress() : config_.ownAddress;
     computerName_ = config_.computerName.isEmpty() ? ComputerName() : config_.computerName;
     lanGroupName_ = config_.lanGroupName.isEmpty() ? LanGroupName() : config_.lanGroupName;
 
-    errorLog_ = std::make_shared<tErrorLog>(*clock_, config_.folders.UserFile(config_.uid, QStringLiteral(".err")),
-                                            config_.folders.UserFile(config_.uid, QStringLiteral(".log")));
+    errorLog_ = std::make_shared<tErrorLog>(*clock_, config_.folders.UserFile(config_.uid, tUserFileKind::ErrorLog),
+                                            config_.folders.UserFile(config_.uid, tUserFileKind::TraceLog));
     // The developer's workstation traces and shows every error.
     const bool developer = ownAddress_ == "192.168.0.2";
     errorLog_->SetTraceEnabled(config_.traceEnabled.value_or(developer));

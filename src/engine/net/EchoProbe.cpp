@@ -20,6 +20,14 @@ namespace kestrava {
 
 namespace {
 
+struct tKindNames {
+    const char* name;
+    const char* word;
+};
+constexpr tKindNames kKindNames[] = {{"raw ICMP socket", "raw-icmp"},
+                                     {"ICMP datagram socket", "datagram-icmp"},
+                                     {"TCP connect to the peer port", "tcp-connect"}};
+
 using tClockMs = std::chrono::steady_clock;
 
 int OpenIcmp(int type)
@@ -203,15 +211,12 @@ void ProbeTcp(const tProbeOptions& options, uint32_t first, uint32_t count, cons
 
 const char* ProbeKindName(tProbeKind kind)
 {
-    switch (kind) {
-        case tProbeKind::RawIcmp:
-            return "raw ICMP socket";
-        case tProbeKind::DatagramIcmp:
-            return "ICMP datagram socket";
-        case tProbeKind::TcpConnect:
-            break;
-    }
-    return "TCP connect to the peer port";
+    return kKindNames[static_cast<int>(kind)].name;
+}
+
+const char* ProbeKindWord(tProbeKind kind)
+{
+    return kKindNames[static_cast<int>(kind)].word;
 }
 
 tProbeKind DetectProbeKind()

@@ -13,6 +13,8 @@ namespace kestrava {
 enum class tProbeKind { RawIcmp, DatagramIcmp, TcpConnect };
 
 const char* ProbeKindName(tProbeKind kind);
+// The same as one word, for consoles and scripts: "raw-icmp", "datagram-icmp", "tcp-connect".
+const char* ProbeKindWord(tProbeKind kind);
 // The best kind this process may use.
 tProbeKind DetectProbeKind();
 

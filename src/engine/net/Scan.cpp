@@ -22,10 +22,8 @@ void tSession::TimerScanNetTimer()
     } catch (...) {
         errorLog_->ErrorLog(4);
     }
-    if (!closing_ && settings_.ReScan > 0) {
-        timerScanNet_.setInterval(settings_.ReScan * 60000);
-        timerScanNet_.start();
-    }
+    // The period set at start stays: a new ReScan takes effect at the next start.
+    if (!closing_ && timerScanNet_.interval() > 0) timerScanNet_.start();
 }
 
 void tSession::JoinScanThreads()

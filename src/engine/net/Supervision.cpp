@@ -82,7 +82,7 @@ void tSession::CatchIP_TimerTimer()
 
 void tSession::RefreshContactsAfterPing()
 {
-    if (settings_.ReScan != 0) {
+    if (timerScanNet_.interval() != 0) {
         Diagnostics(QStringLiteral(" ---- RefreshContactsAfterPing ----"));
         const int reScan = settings_.ReScan;
         const tDateTime now = ToDateTime(clock_->Now());

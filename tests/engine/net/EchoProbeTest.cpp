@@ -6,8 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <mutex>
 #include <set>
+#include <string>
 
 namespace kestrava {
 namespace {
@@ -51,15 +53,9 @@ TEST_P(EchoProbeTest, EveryLoopbackAddressAnswersOnceAndStopEndsEarly)
 INSTANTIATE_TEST_SUITE_P(Kinds, EchoProbeTest,
                          ::testing::Values(tProbeKind::RawIcmp, tProbeKind::DatagramIcmp, tProbeKind::TcpConnect),
                          [](const auto& info) {
-                             switch (info.param) {
-                                 case tProbeKind::RawIcmp:
-                                     return "Raw";
-                                 case tProbeKind::DatagramIcmp:
-                                     return "Datagram";
-                                 case tProbeKind::TcpConnect:
-                                     break;
-                             }
-                             return "Tcp";
+                             std::string name = ProbeKindWord(info.param);
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
                          });
 
 }  // namespace

@@ -51,7 +51,11 @@ TEST(NetworkLink, CountsOnlyWiredInterfacesThatAreUp)
 
 class SupervisionTest : public ::testing::Test {
 protected:
-    SupervisionTest() : station_({.host = 2, .port = 9754}) { S().Settings().ReScan = 3; }
+    SupervisionTest() : station_({.host = 2, .port = 9754})
+    {
+        S().Settings().ReScan = 3;
+        S().TimerScanNet().setInterval(3 * 60000);  // as the start sets it
+    }
 
     tSession& S() { return *station_.session; }
     int Add(int32_t uid, tStatusesOnline status, int seenMinute, int lineMinute)
