@@ -16,7 +16,7 @@ namespace {
 double Run(tSession& session, uint16_t port, int connections, int linesEach)
 {
     int dispatched = 0;
-    const auto counter = QObject::connect(&session, &tSession::lineDispatched, [&] { ++dispatched; });
+    const auto counter = QObject::connect(&session.Dispatcher(), &tDispatcher::lineDispatched, [&] { ++dispatched; });
     QByteArray batch;
     for (int i = 0; i < linesEach; ++i)
         batch += ComposeLine("0:" + QByteArray::number(20000000 + i) + ":44444444:IamActive:0") + "\r\n";

@@ -21,14 +21,14 @@ int main(int argc, char** argv)
         for (const tContact& c : hub.Contacts().ContactTable) online += IsOnlineStatus(c.Status);
         if (online < 50) return false;
         for (auto& station : stations)
-            if (station->session->Shared().AwaitedAnswers.Count() != 0) return false;
+            if (station->session->Outbox().Shared().AwaitedAnswers.Count() != 0) return false;
         return true;
     };
     tBusyMeter busy;
     QElapsedTimer elapsed;
     elapsed.start();
     for (size_t i = 1; i < stations.size(); ++i)
-        stations[i]->session->SendNetMessage(tNetMessage::Welcome, tSendMode::Queued, tQueueId::Handshake, 0, 0, {},
+        stations[i]->session->Outbox().SendNetMessage(tNetMessage::Welcome, tSendMode::Queued, tQueueId::Handshake, 0, 0, {},
                                              "127.0.0.2");
     const bool done = WaitFor(settled, 120000);
     Report(done ? "50 greet one: time until 50 on-line, no handshake open" : "50 greet one: NOT SETTLED after",

@@ -17,20 +17,20 @@ int main(int argc, char** argv)
         tWorkstation peer({.host = 3, .port = port});
         peer.session->StartListener();
         int arrived = 0;
-        QObject::connect(peer.session.get(), &tSession::lineDispatched, [&](const QByteArray&, const QByteArray& line) {
+        QObject::connect(&peer.session->Dispatcher(), &tDispatcher::lineDispatched, [&](const QByteArray&, const QByteArray& line) {
             if (line.contains(":TextMessage:")) ++arrived;
         });
-        const int64_t threadsBefore = s.Shared().ConnectionThreads.TotalStarted();
+        const int64_t threadsBefore = s.Outbox().Shared().ConnectionThreads.TotalStarted();
         QElapsedTimer elapsed;
         elapsed.start();
         for (int i = 0; i < 1000; ++i)
-            s.SendNetMessage(tNetMessage::TextMessage, tSendMode::Queued, tQueueId::Message, 0, peer.Uid(),
+            s.Outbox().SendNetMessage(tNetMessage::TextMessage, tSendMode::Queued, tQueueId::Message, 0, peer.Uid(),
                              "message " + QByteArray::number(i), "127.0.0.3");
         WaitFor([&] { return arrived == 1000; }, 120000);
         Report("1000 text messages to one peer: time until all arrived", elapsed.elapsed(), "ms");
         Report("1000 text messages to one peer: TCP connections used",
-               double(s.Shared().ConnectionThreads.TotalStarted() - threadsBefore), "");
-        WaitFor([&] { return s.Shared().ConnectionThreads.Running() == 0; }, 30000);
+               double(s.Outbox().Shared().ConnectionThreads.TotalStarted() - threadsBefore), "");
+        WaitFor([&] { return s.Outbox().Shared().ConnectionThreads.Running() == 0; }, 30000);
     }
 
     {
@@ -39,7 +39,7 @@ int main(int argc, char** argv)
         for (int host = 3; host < 203; ++host) {
             peers.push_back(std::make_unique<tWorkstation>(tWorkstation::tOptions{.host = host, .port = port}));
             peers.back()->session->StartListener();
-            QObject::connect(peers.back()->session.get(), &tSession::lineDispatched,
+            QObject::connect(&peers.back()->session->Dispatcher(), &tDispatcher::lineDispatched,
                              [&](const QByteArray&, const QByteArray& line) {
                                  if (line.contains(":TextMessage:")) ++arrived;
                              });
@@ -47,12 +47,12 @@ int main(int argc, char** argv)
         QElapsedTimer elapsed;
         elapsed.start();
         for (const auto& peer : peers)
-            s.SendNetMessage(tNetMessage::TextMessage, tSendMode::Queued, tQueueId::Message, 0, peer->Uid(), "hello",
+            s.Outbox().SendNetMessage(tNetMessage::TextMessage, tSendMode::Queued, tQueueId::Message, 0, peer->Uid(), "hello",
                              peer->Address());
         WaitFor([&] { return arrived == 200; }, 120000);
         Report("one text message to each of 200 peers: time until all arrived", elapsed.elapsed(), "ms");
         Report("  bound of one record per 25 ms tick: 200 x 25 ms", 200 * 25, "ms");
-        WaitFor([&] { return s.Shared().ConnectionThreads.Running() == 0; }, 30000);
+        WaitFor([&] { return s.Outbox().Shared().ConnectionThreads.Running() == 0; }, 30000);
     }
     return 0;
 }

@@ -13,12 +13,12 @@ namespace {
 
 double TimeScan(tSession& s, const QByteArray& first, const QByteArray& last, int pingTime)
 {
-    s.Shared().HandshakeQueue.Clear();
+    s.Outbox().Shared().HandshakeQueue.Clear();
     bool finished = false;
-    const auto done = QObject::connect(&s, &tSession::scanFinished, [&] { finished = true; });
+    const auto done = QObject::connect(&s.Scanner(), &tScanner::scanFinished, [&] { finished = true; });
     QElapsedTimer elapsed;
     elapsed.start();
-    s.StartScan(first, last, pingTime, 70);
+    s.Scanner().StartScan(first, last, pingTime, 70);
     WaitFor([&] { return finished; }, 600000);
     QObject::disconnect(done);
     return elapsed.elapsed();
@@ -43,15 +43,15 @@ int main(int argc, char** argv)
         // 253 answering addresses on loopback; nothing listens there, so
         // every greeting is one refused connection.
         s.Start();
-        WaitFor([&] { return !s.ScanRunning(); }, 60000);  // the start-up scan of an empty range
+        WaitFor([&] { return !s.Scanner().ScanRunning(); }, 60000);  // the start-up scan of an empty range
         QElapsedTimer elapsed;
         elapsed.start();
         const double scan = TimeScan(s, "127.0.0.2", "127.0.0.254", 1000);
-        WaitFor([&] { return s.Shared().HandshakeQueue.IsEmpty() && s.Shared().ConnectionThreads.Running() == 0; },
+        WaitFor([&] { return s.Outbox().Shared().HandshakeQueue.IsEmpty() && s.Outbox().Shared().ConnectionThreads.Running() == 0; },
                 600000);
         Report("253 answering addresses: scan done", scan, "ms");
         Report("253 answering addresses: all 252 others greeted", elapsed.elapsed(), "ms");
-        s.CatchIP_Timer().stop();
+        s.Supervisor().CatchIP_Timer().stop();
         if (silentRangeReady && kind != tProbeKind::TcpConnect)
             Report("/16 of silent addresses (goal under 20000)", TimeScan(s, "127.1.0.0", "127.1.255.255", 1000), "ms");
     }

@@ -1,6 +1,6 @@
 #pragma once
 #include "app/Frontend.h"
-#include "app/Session.h"
+#include "session/Session.h"
 
 #include <QObject>
 #include <QSocketNotifier>

@@ -3,7 +3,7 @@
 #include "PeerConsole.h"
 
 #include "app/Folders.h"
-#include "app/Session.h"
+#include "session/Session.h"
 #include "base/Cp1251.h"
 #include "base/Random.h"
 #include "net/Socket.h"
@@ -137,6 +137,6 @@ int main(int argc, char** argv)
                             .arg(QString::fromLatin1(session.OwnAddress()))
                             .arg(session.ListenerPort())
                             .arg(uid)
-                            .arg(QLatin1String(ProbeKindWord(session.ProbeKind()))));
+                            .arg(QLatin1String(ProbeKindWord(session.Scanner().ProbeKind()))));
     return app.exec();
 }

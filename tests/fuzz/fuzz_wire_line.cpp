@@ -1,7 +1,7 @@
 // Peer input as the listener meets it: a line body is opened and the payload
 // dispatched by a headless workstation. The first byte chooses whether the
 // rest is an enciphered line body or a payload that is dispatched directly.
-#include "app/Session.h"
+#include "session/Session.h"
 #include "net/WireLine.h"
 
 #include <QCoreApplication>
@@ -42,10 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     tSession& session = Station();
     const QByteArray rest(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
     const QByteArray payload = (data[0] & 1) ? OpenLineBody(rest) : rest;
-    session.DispatchNetMessage(payload, "127.0.0.3");
+    session.Dispatcher().DispatchNetMessage(payload, "127.0.0.3");
     // Replies pile up in the queues; nothing sends them here.
     for (tQueueId q : {tQueueId::Message, tQueueId::Status, tQueueId::Handshake, tQueueId::File})
-        session.Shared().Queue(q).Clear();
-    session.Shared().AwaitedAnswers.Clear();
+        session.Outbox().Shared().Queue(q).Clear();
+    session.Outbox().Shared().AwaitedAnswers.Clear();
     return 0;
 }

@@ -1,4 +1,4 @@
-#include "app/Session.h"
+#include "session/Session.h"
 #include "messaging/ServiceLogForm.h"
 #include "net/DiagnosticsForm.h"
 #include "support/Wait.h"

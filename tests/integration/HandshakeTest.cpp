@@ -28,16 +28,16 @@ protected:
                                                                    .group = ToCp1251(QStringLiteral("Склад"))});
         b_->session->Settings().UserPhone = QStringLiteral("22-33");
         b_->session->Settings().UserAppointment = QStringLiteral("Кладовщик");
-        b_->session->ChooseStatus(tStatusesOnline::Busy);
+        b_->session->Presence().ChooseStatus(tStatusesOnline::Busy);
         for (tWorkstation* w : {a_.get(), b_.get()}) ASSERT_TRUE(w->session->Start());
     }
 
     bool Settled()
     {
-        return a_->session->Shared().AwaitedAnswers.Count() == 0 && b_->session->Shared().AwaitedAnswers.Count() == 0 &&
-               a_->session->Shared().HandshakeQueue.IsEmpty() && b_->session->Shared().HandshakeQueue.IsEmpty() &&
-               a_->session->Shared().ConnectionThreads.Running() == 0 &&
-               b_->session->Shared().ConnectionThreads.Running() == 0;
+        return a_->session->Outbox().Shared().AwaitedAnswers.Count() == 0 && b_->session->Outbox().Shared().AwaitedAnswers.Count() == 0 &&
+               a_->session->Outbox().Shared().HandshakeQueue.IsEmpty() && b_->session->Outbox().Shared().HandshakeQueue.IsEmpty() &&
+               a_->session->Outbox().Shared().ConnectionThreads.Running() == 0 &&
+               b_->session->Outbox().Shared().ConnectionThreads.Running() == 0;
     }
 
     std::unique_ptr<tWorkstation> a_, b_;
@@ -46,7 +46,7 @@ protected:
 TEST_F(HandshakeTest, AWelcomeMakesEachTheOthersContactAndLeavesNothingAwaited)
 {
     const int32_t uidA = a_->session->OwnUid(), uidB = b_->session->OwnUid();
-    a_->session->SendNetMessage(tNetMessage::Welcome, tSendMode::Queued, tQueueId::Handshake, 0, 0, {}, "127.0.0.3");
+    a_->session->Outbox().SendNetMessage(tNetMessage::Welcome, tSendMode::Queued, tQueueId::Handshake, 0, 0, {}, "127.0.0.3");
     ASSERT_TRUE(WaitFor(
         [&] { return a_->Contact(uidB).MiniPhotoCRC == 0 && b_->Contact(uidA).MiniPhotoCRC == 0 && Settled(); }));
 
@@ -67,10 +67,10 @@ TEST_F(HandshakeTest, AWelcomeMakesEachTheOthersContactAndLeavesNothingAwaited)
 
     // A probe of a contact already on-line: AreYouActive and IamActive.
     int idleAnswers = 0;
-    QObject::connect(a_->session.get(), &tSession::lineDispatched, [&](const QByteArray&, const QByteArray& payload) {
+    QObject::connect(&a_->session->Dispatcher(), &tDispatcher::lineDispatched, [&](const QByteArray&, const QByteArray& payload) {
         if (payload.contains(":IamActive:")) ++idleAnswers;
     });
-    a_->session->SendNetMessage(tNetMessage::AreYouActive, tSendMode::Queued, tQueueId::Handshake, 0, 0, {},
+    a_->session->Outbox().SendNetMessage(tNetMessage::AreYouActive, tSendMode::Queued, tQueueId::Handshake, 0, 0, {},
                                 "127.0.0.3");
     ASSERT_TRUE(WaitFor([&] { return idleAnswers == 1 && Settled(); }));
     EXPECT_EQ(a_->Contact(uidB).IdleMinutes, 0);

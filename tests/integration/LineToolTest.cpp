@@ -32,7 +32,7 @@ TEST(LineTool, DecodesWhatTheComposerBuilt)
     s.Settings().Phrase1 = QStringLiteral("Обед");
     QByteArray lines, expected;
     for (int command = 0; command < kNetMessageCount; ++command) {
-        const QByteArray payload = s.ComposePayload(tNetMessage(command), 40506070, 0, "argument");
+        const QByteArray payload = s.Outbox().ComposePayload(tNetMessage(command), 40506070, 0, "argument");
         // Every other line without its prefix, both are accepted.
         const QByteArray line = ComposeLine(payload);
         lines += (command % 2 ? line.mid(kLinePrefixLength) : line) + "\r\n";

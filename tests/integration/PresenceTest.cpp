@@ -42,7 +42,7 @@ protected:
     tWorkstation& C() { return *stations_[2]; }
     static bool Knows(const tWorkstation& who, const tWorkstation& whom, tStatusesOnline status)
     {
-        return who.Contact(whom.Uid()).Status == status && who.session->Shared().AwaitedAnswers.Count() == 0;
+        return who.Contact(whom.Uid()).Status == status && who.session->Outbox().Shared().AwaitedAnswers.Count() == 0;
     }
 
     uint16_t port_ = 0;
@@ -51,8 +51,8 @@ protected:
 
 TEST_F(PresenceIntegrationTest, ArrivalAndStatusChangesReachTheContacts)
 {
-    B().session->SetExtendedStatus(1, 2, QStringLiteral("Обед"), QStringLiteral("до 14:00"));
-    B().session->ChooseStatus(tStatusesOnline::DontDisturb);
+    B().session->Presence().SetExtendedStatus(1, 2, QStringLiteral("Обед"), QStringLiteral("до 14:00"));
+    B().session->Presence().ChooseStatus(tStatusesOnline::DontDisturb);
     A().Greet(B());
     ASSERT_TRUE(WaitFor(
         [&] { return Knows(A(), B(), tStatusesOnline::DontDisturb) && Knows(B(), A(), tStatusesOnline::Online); }));
@@ -65,12 +65,12 @@ TEST_F(PresenceIntegrationTest, ArrivalAndStatusChangesReachTheContacts)
     EXPECT_GT(b.OnlineSince, 40000.0);
 
     // Empty phrases clear the stored ones, and mark them once.
-    B().session->SetExtendedStatus(0, 0, {}, {});
+    B().session->Presence().SetExtendedStatus(0, 0, {}, {});
     ASSERT_TRUE(WaitFor([&] { return A().Contact(B().Uid()).Phrase1.isEmpty(); }));
     EXPECT_TRUE(A().Contact(B().Uid()).Phrase2.isEmpty());
     EXPECT_TRUE(A().Contact(B().Uid()).PhrasePending);
     A().session->Contacts().ContactTable[size_t(A().Find(B().Uid()))].PhrasePending = false;
-    B().session->ChooseStatus(tStatusesOnline::Away);
+    B().session->Presence().ChooseStatus(tStatusesOnline::Away);
     ASSERT_TRUE(WaitFor([&] { return A().Contact(B().Uid()).Status == tStatusesOnline::Away; }));
     EXPECT_FALSE(A().Contact(B().Uid()).PhrasePending);
 }
@@ -146,7 +146,7 @@ TEST_F(PresenceIntegrationTest, DepartureIsBoundedByPeersThatNeverRead)
     elapsed.start();
     s.AnnounceDeparture();
     EXPECT_LT(elapsed.elapsed(), 20000);
-    EXPECT_TRUE(s.Shared().StatusQueue.IsEmpty());
+    EXPECT_TRUE(s.Outbox().Shared().StatusQueue.IsEmpty());
     EXPECT_FALSE(s.ListenerActive());
 }
 
@@ -162,7 +162,7 @@ TEST_F(PresenceIntegrationTest, ForcedOrLinklessDepartureDoesNotWaitOrSendNothin
     elapsed.start();
     B().session->AnnounceDeparture();
     EXPECT_LT(elapsed.elapsed(), 1500);
-    EXPECT_EQ(B().session->Shared().StatusQueue.Count(), 1);
+    EXPECT_EQ(B().session->Outbox().Shared().StatusQueue.Count(), 1);
 
     // With the link test on and no wired interface up, no GoodBye at all.
     auto linkless = Make(
@@ -174,7 +174,7 @@ TEST_F(PresenceIntegrationTest, ForcedOrLinklessDepartureDoesNotWaitOrSendNothin
         return Knows(A(), *linkless, tStatusesOnline::Online) && Knows(*linkless, A(), tStatusesOnline::Online);
     }));
     int goodbyes = 0;
-    QObject::connect(A().session.get(), &tSession::lineDispatched, [&](const QByteArray&, const QByteArray& line) {
+    QObject::connect(&A().session->Dispatcher(), &tDispatcher::lineDispatched, [&](const QByteArray&, const QByteArray& line) {
         if (line.endsWith(":GoodBye")) ++goodbyes;
     });
     linkless->session->Settings().CheckDisconnect = true;

@@ -24,7 +24,7 @@ protected:
         station_ = std::make_unique<tWorkstation>(tWorkstation::tOptions{.host = 2, .port = port_});
         ASSERT_TRUE(station_->session->StartListener());
         QObject::connect(
-            station_->session.get(), &tSession::lineDispatched,
+            &station_->session->Dispatcher(), &tDispatcher::lineDispatched,
             [this](const QByteArray& address, const QByteArray& payload) { dispatched_ << address + " " + payload; });
     }
 
@@ -64,7 +64,7 @@ TEST_F(ReceivePathTest, ANonEmptyAllowListAdmitsOnlyItsAddresses)
     EXPECT_EQ(dispatched_[0], "127.0.0.5 0:10000002:44444444:AreYouActive");
     // Both lines were received and echoed, the outsider's was not answered.
     EXPECT_TRUE(station_->frontend.Diagnostics().contains(QStringLiteral("Принял: 0:10000001:44444444:AreYouActive")));
-    const auto replies = station_->session->Shared().HandshakeQueue.Snapshot();
+    const auto replies = station_->session->Outbox().Shared().HandshakeQueue.Snapshot();
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0].address, "127.0.0.5");
 }

@@ -40,7 +40,7 @@ protected:
     {
         for (size_t i = 0; i < count; ++i) {
             tSession& s = *stations_[i]->session;
-            if (s.Shared().AwaitedAnswers.Count() != 0) return false;
+            if (s.Outbox().Shared().AwaitedAnswers.Count() != 0) return false;
             for (size_t j = 0; j < count; ++j)
                 if (i != j && !IsOnlineStatus(stations_[i]->Contact(stations_[j]->Uid()).Status)) return false;
         }
@@ -52,10 +52,10 @@ protected:
     void ScanAgain()
     {
         tSession& s = *stations_[0]->session;
-        s.TimerScanNetTimer();
+        s.Scanner().TimerScanNetTimer();
         ASSERT_TRUE(WaitFor([&] {
-            return !s.ScanStarted() && s.Shared().HandshakeQueue.IsEmpty() &&
-                   s.Shared().ConnectionThreads.Running() == 0 && s.Shared().AwaitedAnswers.Count() == 0;
+            return !s.Scanner().ScanStarted() && s.Outbox().Shared().HandshakeQueue.IsEmpty() &&
+                   s.Outbox().Shared().ConnectionThreads.Running() == 0 && s.Outbox().Shared().AwaitedAnswers.Count() == 0;
         }));
     }
 
@@ -69,7 +69,7 @@ TEST_P(ScanTest, WorkstationsFindEachOtherAndNoticeOneThatStops)
     ASSERT_TRUE(WaitFor([&] { return AllKnowAll(5); }, 20000));
     tWorkstation& a = *stations_[0];
     EXPECT_EQ(a.session->Contacts().ContactCount(), 4);  // never itself, never 127.0.0.1
-    EXPECT_EQ(a.session->ProbeKind(), kind_);
+    EXPECT_EQ(a.session->Scanner().ProbeKind(), kind_);
 
     // The last one stops without a word; its computer still answers.
     const int32_t gone = stations_[4]->Uid();

@@ -1,50 +1,27 @@
 // The one composer of protocol lines: header, arguments, and the choice
 // between a window's open connection and the outgoing queues.
-#include "app/Session.h"
+#include "app/Settings.h"
 #include "base/Base64.h"
-#include "base/Cp1251.h"
+#include "base/Clock.h"
+#include "base/Random.h"
+#include "contacts/ContactTable.h"
+#include "net/Outbox.h"
 #include "net/WindowConnection.h"
 
 namespace kestrava {
 
-namespace {
-
-QByteArray B64(const QString& text)
+void tOutbox::SetArguments(tNetMessage command, tArguments build)
 {
-    return EncodeBase64(ToCp1251(text));
+    arguments_[size_t(command)] = std::move(build);
 }
 
-}  // namespace
-
-QByteArray tSession::WelcomeArguments() const
-{
-    QByteArray args = EncodeBase64(config_.userName) + ':' + EncodeBase64(config_.groupName) + ':' + computerName_ +
-                      ':' + lanGroupName_ + ':' + (config_.isMale ? "1" : "0") + ':' +
-                      (settings_.AllowInternet ? "1" : "0") + ':';
-    return args + ChangeStatusArguments();
-}
-
-QByteArray tSession::ChangeStatusArguments() const
-{
-    const int picture = settings_.DisablePicture ? 0 : settings_.xStatus1 * 256 + settings_.xStatus2;
-    QByteArray args = StatusName(AdvertisedStatus()) + ':' + QByteArray::number(picture) + ':';
-    // Without phrases one empty field follows, so the line ends in "::".
-    if (settings_.DisablePhrase) return args + ':';
-    return args + B64(settings_.Phrase1) + ':' + B64(settings_.Phrase2);
-}
-
-QByteArray tSession::AboutUserArguments(int32_t) const
-{
-    // The pictures' checksums stay "0" until the own pictures exist.
-    return B64(settings_.UserAppointment) + ':' + B64(settings_.UserPhone) + ':' +
-           QByteArray::number(settings_.UserBirthday) + ":0:0";
-}
-
-QByteArray tSession::ComposePayload(tNetMessage command, int32_t messageId, int32_t receiverUid,
-                                    const QByteArray& argument)
+QByteArray tOutbox::ComposePayload(tNetMessage command, int32_t messageId, int32_t receiverUid,
+                                   const QByteArray& argument) const
 {
     QByteArray payload = QByteArray::number(receiverUid) + ':' + QByteArray::number(messageId) + ':' +
-                         QByteArray::number(config_.uid) + ':' + NetMessageName(command);
+                         QByteArray::number(config_.ownUid) + ':' + NetMessageName(command);
+    // Arguments built from own state come from the subsystem that owns it.
+    if (const tArguments& build = arguments_[size_t(command)]) return payload + ':' + build(receiverUid);
     switch (command) {
         case tNetMessage::TextMessage:
         case tNetMessage::MultiMessage:
@@ -59,16 +36,6 @@ QByteArray tSession::ComposePayload(tNetMessage command, int32_t messageId, int3
         case tNetMessage::FilePart:
         case tNetMessage::InetTraffic:
             return payload + ':' + argument;
-        case tNetMessage::IamActive: {
-            const uint32_t idleMinutes = autoAway_ == tAutoAwayState::Active ? 0 : IdleSeconds() / 60;
-            return payload + ':' + QByteArray::number(idleMinutes);
-        }
-        case tNetMessage::Welcome:
-            return payload + ':' + WelcomeArguments();
-        case tNetMessage::AboutUser:
-            return payload + ':' + AboutUserArguments(receiverUid);
-        case tNetMessage::ChangeStatus:
-            return payload + ':' + ChangeStatusArguments();
         case tNetMessage::InetRequest:
             return payload + ':' + InetCharset + ':' + EncodeBase64(InetAddress) + ':' + EncodeBase64(argument);
         case tNetMessage::WaitingFile:
@@ -78,8 +45,8 @@ QByteArray tSession::ComposePayload(tNetMessage command, int32_t messageId, int3
     }
 }
 
-void tSession::SendNetMessage(tNetMessage command, tSendMode mode, tQueueId queue, int32_t messageId,
-                              int32_t receiverUid, const QByteArray& argument, const QByteArray& address)
+void tOutbox::SendNetMessage(tNetMessage command, tSendMode mode, tQueueId queue, int32_t messageId,
+                             int32_t receiverUid, const QByteArray& argument, const QByteArray& address)
 {
     try {
         const int32_t headerId = messageId != 0 ? messageId : random_.NewId();

@@ -1,17 +1,32 @@
-// The per-tick pump of the outgoing queues.
-#include "app/Session.h"
+// Where a queued line leaves: the per-tick pump of the outgoing queues.
+#include "app/ErrorLog.h"
+#include "app/RunState.h"
+#include "app/Settings.h"
+#include "base/Clock.h"
 #include "net/ClientThread.h"
+#include "net/Outbox.h"
 #include "net/WindowConnection.h"
 
 namespace kestrava {
 
-void tSession::PumpQueue(tQueueId queue)
+void tOutbox::SetLinkTest(std::function<bool()> linkUp)
+{
+    linkUp_ = std::move(linkUp);
+}
+
+int tOutbox::PumpGate() const
+{
+    return settings_.HalfOpenLimit / 2 - 1;
+}
+
+void tOutbox::PumpQueue(tQueueId queue)
 {
     std::optional<ConnectList> record =
         shared_->Queue(queue).TakeFirstDue(clock_->SecondOfYear(), clock_->PreviousYearSeconds());
     if (!record) return;
     // A message window's open connection carries the line at once.
-    tWindowConnection* connection = NetworkLinkUp() ? shared_->OpenConnections.Find(record->address) : nullptr;
+    const bool linkUp = !linkUp_ || linkUp_();
+    tWindowConnection* connection = linkUp ? shared_->OpenConnections.Find(record->address) : nullptr;
     if (connection && connection->WriteLine(record->line, shared_->wireKey)) {
         AddWaitAnswer(*shared_, record->line, record->address, "2");
         return;
@@ -19,25 +34,25 @@ void tSession::PumpQueue(tQueueId queue)
     StartClientThread(shared_, std::move(*record), queue);
 }
 
-void tSession::PumpAll()
+void tOutbox::PumpAll()
 {
     if (shared_->ConnectionThreads.Running() > PumpGate()) return;
     auto pump = [this](tQueueId queue) {
         try {
             if (!shared_->Queue(queue).IsEmpty()) PumpQueue(queue);
         } catch (...) {
-            errorLog_->ErrorLog(5);
+            shared_->errorLog->ErrorLog(5);
         }
     };
     pump(tQueueId::Message);
     pump(tQueueId::Status);
-    if (closing_) return;
+    if (run_.closing) return;
     DailyPurgeCheck();
     pump(tQueueId::Handshake);
     pump(tQueueId::File);
 }
 
-void tSession::DailyPurgeCheck()
+void tOutbox::DailyPurgeCheck()
 {
     const QTime now = clock_->Now().time();
     if (now.minute() == 1) purgedThisHour_ = false;

@@ -1,6 +1,6 @@
 #include "net/DiagnosticsForm.h"
 
-#include "app/Session.h"
+#include "session/Session.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>

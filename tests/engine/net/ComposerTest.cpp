@@ -34,7 +34,7 @@ protected:
     tSettings& Settings() { return station_.session->Settings(); }
     QByteArray Compose(tNetMessage command, const QByteArray& argument = {}, int32_t receiver = 0)
     {
-        return station_.session->ComposePayload(command, 40506070, receiver, argument);
+        return station_.session->Outbox().ComposePayload(command, 40506070, receiver, argument);
     }
 
     tWorkstation station_;
@@ -42,8 +42,8 @@ protected:
 
 TEST_F(ComposerTest, ComposesEveryKindOfArguments)
 {
-    station_.session->InetCharset = "windows-1251";
-    station_.session->InetAddress = "http://example.org/";
+    station_.session->Outbox().InetCharset = "windows-1251";
+    station_.session->Outbox().InetAddress = "http://example.org/";
     const QByteArray head = "0:40506070:52637485:";
     const QByteArray welcomeTail =
         B64("Анна") + ":" + B64("Office") + ":pc2:OFFICE:1:0:Online:513:" + B64("Обед") + ":" + B64("Совещание!");
@@ -85,13 +85,13 @@ TEST_F(ComposerTest, ComposesEveryKindOfArguments)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Compose(c.command, c.argument), head + c.expected) << NetMessageName(c.command).constData();
-    EXPECT_EQ(station_.session->ComposePayload(tNetMessage::Ok, 123, 777, {}), "777:123:52637485:Ok");
+    EXPECT_EQ(station_.session->Outbox().ComposePayload(tNetMessage::Ok, 123, 777, {}), "777:123:52637485:Ok");
 }
 
 TEST_F(ComposerTest, StatusLinesFollowTheWorkedExampleAndTheSwitches)
 {
     // Four- and ten-letter phrases: fields of 8 and 16 characters, 67 bytes, 13 of padding.
-    station_.session->ChooseStatus(tStatusesOnline::Away);
+    station_.session->Presence().ChooseStatus(tStatusesOnline::Away);
     const QByteArray status = Compose(tNetMessage::ChangeStatus);
     EXPECT_EQ(status, "0:40506070:52637485:ChangeStatus:Away:513:" + B64("Обед") + ":" + B64("Совещание!"));
     EXPECT_EQ(B64("Обед").size(), 8);
@@ -107,10 +107,10 @@ TEST_F(ComposerTest, StatusLinesFollowTheWorkedExampleAndTheSwitches)
     EXPECT_TRUE(Compose(tNetMessage::Welcome).endsWith(":1:0:Away:0::"));
 
     // Locked is never advertised: the state configured for it is.
-    station_.session->Lock();
+    station_.session->Presence().Lock();
     EXPECT_EQ(Settings().StatusOnline, tStatusesOnline::Locked);
     EXPECT_EQ(Compose(tNetMessage::ChangeStatus), "0:40506070:52637485:ChangeStatus:NotAvailable:0::");
-    station_.session->Unlock();
+    station_.session->Presence().Unlock();
     EXPECT_EQ(Settings().StatusOnline, tStatusesOnline::Away);
 }
 

@@ -18,8 +18,8 @@ protected:
     DispatcherTest() : station_({.host = 2, .port = 9754, .uid = 33333333}) {}
 
     tSession& S() { return *station_.session; }
-    tNetShared& Shared() { return S().Shared(); }
-    void Dispatch(const QByteArray& payload) { S().DispatchNetMessage(payload, kPeerAddress); }
+    tNetShared& Shared() { return S().Outbox().Shared(); }
+    void Dispatch(const QByteArray& payload) { S().Dispatcher().DispatchNetMessage(payload, kPeerAddress); }
     static QByteArray Welcome(int32_t id, const QByteArray& state = "Online")
     {
         return "0:" + QByteArray::number(id) + ":44444444:Welcome:" + EncodeBase64(ToCp1251(QStringLiteral("Пётр"))) +
@@ -72,7 +72,7 @@ TEST_F(DispatcherTest, RunsTheHandshakeFromBothSides)
 {
     // Someone else's Welcome is answered with our Welcome under its id.
     Dispatch(Welcome(20000001));
-    EXPECT_EQ(Replies(), std::vector<QByteArray>{"44444444:20000001:33333333:Welcome:" + S().WelcomeArguments()});
+    EXPECT_EQ(Replies(), std::vector<QByteArray>{"44444444:20000001:33333333:Welcome:" + S().Presence().WelcomeArguments()});
     ASSERT_GE(station_.Find(kPeer), 0);
     EXPECT_EQ(station_.Contact(kPeer).Name, ToCp1251(QStringLiteral("Пётр")));
 
@@ -80,7 +80,7 @@ TEST_F(DispatcherTest, RunsTheHandshakeFromBothSides)
     Shared().AwaitedAnswers.Append({kPeerAddress, 20000002, "x", uint8_t(tNetMessage::Welcome)});
     Dispatch(Welcome(20000002));
     EXPECT_EQ(Replies(),
-              std::vector<QByteArray>{"44444444:20000002:33333333:AboutUser:" + S().AboutUserArguments(kPeer)});
+              std::vector<QByteArray>{"44444444:20000002:33333333:AboutUser:" + S().Presence().AboutUserArguments(kPeer)});
     EXPECT_EQ(Shared().AwaitedAnswers.Count(), 0);
 
     // An AboutUser answering our AboutUser ends with Nothing; any other
@@ -93,7 +93,7 @@ TEST_F(DispatcherTest, RunsTheHandshakeFromBothSides)
     Shared().AwaitedAnswers.Append({kPeerAddress, 20000004, "x", uint8_t(tNetMessage::Welcome)});
     Dispatch("0:20000004" + about);
     EXPECT_EQ(Replies(),
-              std::vector<QByteArray>{"44444444:20000004:33333333:AboutUser:" + S().AboutUserArguments(kPeer)});
+              std::vector<QByteArray>{"44444444:20000004:33333333:AboutUser:" + S().Presence().AboutUserArguments(kPeer)});
     const tContact& peer = station_.Contact(kPeer);
     EXPECT_EQ(peer.Appointment, ToCp1251(QStringLiteral("Кладовщик")));
     EXPECT_EQ(peer.Phone, "33-11");
@@ -124,7 +124,7 @@ TEST_F(DispatcherTest, ARefusedWelcomeGetsNoReplyAndKeepsTheAwaitedAnswers)
 {
     KnowPeer();  // on-line at 127.0.0.3
     Shared().AwaitedAnswers.Append({"127.0.0.7", 20000020, "x", uint8_t(tNetMessage::Welcome)});
-    S().DispatchNetMessage(Welcome(20000020), "127.0.0.7");  // the same UID from elsewhere
+    S().Dispatcher().DispatchNetMessage(Welcome(20000020), "127.0.0.7");  // the same UID from elsewhere
     EXPECT_TRUE(Replies().empty());
     EXPECT_EQ(Shared().AwaitedAnswers.Count(), 1);
     EXPECT_EQ(station_.Contact(kPeer).IP, kPeerAddress);
@@ -167,7 +167,7 @@ TEST_F(DispatcherTest, AFullTableRefusesStrangersButNotItsContacts)
         c.UID = 50000000 + i;
         S().Contacts().AddContact(c, 0);
     }
-    S().DispatchNetMessage(
+    S().Dispatcher().DispatchNetMessage(
         "0:20000050:44444445:Welcome:" + EncodeBase64("x") + ":" + EncodeBase64("y") + ":pc:G:1:0:Online:0:::",
         "127.0.0.9");
     EXPECT_TRUE(Replies().empty());

@@ -50,11 +50,11 @@ protected:
     }
 
     tSession& A() { return *a_->session; }
-    tNetShared& Shared() { return A().Shared(); }
+    tNetShared& Shared() { return A().Outbox().Shared(); }
     void Queue(tNetMessage command, tQueueId queue, const QByteArray& argument = {},
                const QByteArray& address = "127.0.0.9")
     {
-        A().SendNetMessage(command, tSendMode::Queued, queue, 0, 0, argument, address);
+        A().Outbox().SendNetMessage(command, tSendMode::Queued, queue, 0, 0, argument, address);
     }
     bool Idle()
     {
@@ -71,10 +71,10 @@ TEST_F(QueueTest, TheGateLetsAtMostOneRecordPerQueueStartWhileFewThreadsRun)
         for (int i = 0; i < 2; ++i) Queue(tNetMessage::GoodBye, q);
     tConnectionThreads& threads = Shared().ConnectionThreads;
     for (int i = 0; i < 5; ++i) threads.Started();  // five pretend to run
-    A().PumpAll();
+    A().Outbox().PumpAll();
     EXPECT_EQ(threads.Created(), 5);
     threads.Destroyed();  // four run: the pump goes on, one record per queue
-    A().PumpAll();
+    A().Outbox().PumpAll();
     EXPECT_EQ(threads.Created(), 9);
     for (int i = 0; i < 4; ++i) threads.Destroyed();
     ASSERT_TRUE(Idle());
@@ -91,7 +91,7 @@ TEST_F(QueueTest, AnUndeliveredTextIsRetriedWithDoublingIntervals)
 {
     Queue(tNetMessage::TextMessage, tQueueId::Message, "hello");
     for (int32_t interval : {60, 120, 240}) {
-        A().PumpAll();  // a real attempt: nothing listens there
+        A().Outbox().PumpAll();  // a real attempt: nothing listens there
         ASSERT_TRUE(WaitFor([&] { return Shared().MessageQueue.Count() == 1; }));
         ASSERT_TRUE(Idle());
         const ConnectList record = Shared().MessageQueue.Snapshot()[0];
@@ -99,7 +99,7 @@ TEST_F(QueueTest, AnUndeliveredTextIsRetriedWithDoublingIntervals)
         EXPECT_EQ(record.messageId, 0);
         EXPECT_EQ(record.queuedAt, a_->clock->SecondOfYear());
         a_->clock->Advance(interval - 1);
-        A().PumpAll();  // not yet due
+        A().Outbox().PumpAll();  // not yet due
         EXPECT_EQ(Shared().MessageQueue.Count(), 1);
         a_->clock->Advance(1);
     }
@@ -116,7 +116,7 @@ TEST_F(QueueTest, FailedProbesAndExpiredMultiMessagesAreDropped)
     Queue(tNetMessage::MultiMessage, tQueueId::Message, multi(59));
     Queue(tNetMessage::MultiMessage, tQueueId::Message, multi(61));
     for (int round = 0; round < 2; ++round) {
-        A().PumpAll();
+        A().Outbox().PumpAll();
         ASSERT_TRUE(WaitFor([&] { return Shared().ConnectionThreads.Created() == 0; }));
     }
     EXPECT_TRUE(Shared().HandshakeQueue.IsEmpty());
@@ -131,11 +131,11 @@ TEST_F(QueueTest, TextLinesForOneAddressLeaveByOneConnectionOlderFirst)
     tWorkstation b({.host = 3, .port = port_});
     ASSERT_TRUE(b.session->StartListener());
     std::vector<QByteArray> arrived;
-    QObject::connect(b.session.get(), &tSession::lineDispatched,
+    QObject::connect(&b.session->Dispatcher(), &tDispatcher::lineDispatched,
                      [&](const QByteArray&, const QByteArray& payload) { arrived.push_back(payload); });
     Queue(tNetMessage::TextMessage, tQueueId::Message, "older", "127.0.0.3");
     Queue(tNetMessage::TextMessage, tQueueId::Message, "newer", "127.0.0.3");
-    A().PumpAll();  // one record taken, one thread started
+    A().Outbox().PumpAll();  // one record taken, one thread started
     ASSERT_TRUE(WaitFor([&] { return arrived.size() == 2; }));
     EXPECT_TRUE(arrived[0].endsWith(EncodeBase64("older")));
     EXPECT_TRUE(arrived[1].endsWith(EncodeBase64("newer")));
@@ -164,7 +164,7 @@ TEST_F(QueueTest, AFollowUpLostByAClosingPeerGoesBackToTheHead)
     const int followUps = 450;  // about 5 MB, more than the socket buffers hold
     for (int i = 0; i < followUps; ++i)
         Queue(tNetMessage::TextMessage, tQueueId::Message, QByteArray::number(i) + QByteArray(12000, 'x'), "127.0.0.3");
-    A().PumpAll();
+    A().Outbox().PumpAll();
     closer.join();
     ASSERT_TRUE(Idle());
 
@@ -188,17 +188,17 @@ TEST_F(QueueTest, TheDailyPurgeKeepsOnlyTextAnswersOncePerHour)
     Shared().AwaitedAnswers.Append({"127.0.0.3", 2, "0:2:2:TextMessage:x", uint8_t(tNetMessage::TextMessage)});
     A().Settings().ReStart = 24;  // read as 5
     a_->clock->Set(QDateTime(QDate(2026, 3, 10), QTime(5, 0, 0)));
-    A().DailyPurgeCheck();
+    A().Outbox().DailyPurgeCheck();
     ASSERT_EQ(Shared().AwaitedAnswers.Count(), 1);
     EXPECT_EQ(Shared().AwaitedAnswers.Snapshot()[0].messageId, 2);
 
     Shared().AwaitedAnswers.Append({"127.0.0.3", 3, "0:3:2:Welcome:x", uint8_t(tNetMessage::Welcome)});
-    A().DailyPurgeCheck();  // same minute: no second purge
+    A().Outbox().DailyPurgeCheck();  // same minute: no second purge
     EXPECT_EQ(Shared().AwaitedAnswers.Count(), 2);
     a_->clock->Set(QDateTime(QDate(2026, 3, 10), QTime(5, 1, 0)));
-    A().DailyPurgeCheck();
+    A().Outbox().DailyPurgeCheck();
     a_->clock->Set(QDateTime(QDate(2026, 3, 11), QTime(5, 0, 0)));
-    A().DailyPurgeCheck();
+    A().Outbox().DailyPurgeCheck();
     EXPECT_EQ(Shared().AwaitedAnswers.Count(), 1);
 }
 

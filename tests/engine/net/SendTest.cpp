@@ -24,7 +24,7 @@ protected:
     }
 
     tSession& A() { return *a_->session; }
-    tNetShared& Shared() { return A().Shared(); }
+    tNetShared& Shared() { return A().Outbox().Shared(); }
     int32_t UidB() const { return b_->session->OwnUid(); }
     void KnowB() { A().Contacts().PlaceContact(UidB(), "user3", "Office", "127.0.0.3", true, "General"); }
 
@@ -34,7 +34,7 @@ protected:
 
 TEST_F(SendTest, AFreshRequestGetsAnEightDigitIdWhileTheRecordKeepsZero)
 {
-    A().SendNetMessage(tNetMessage::AreYouActive, tSendMode::Queued, tQueueId::Handshake, 0, 0, {}, "127.0.0.3");
+    A().Outbox().SendNetMessage(tNetMessage::AreYouActive, tSendMode::Queued, tQueueId::Handshake, 0, 0, {}, "127.0.0.3");
     const auto records = Shared().HandshakeQueue.Snapshot();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].messageId, 0);
@@ -51,11 +51,11 @@ TEST_F(SendTest, AFreshRequestGetsAnEightDigitIdWhileTheRecordKeepsZero)
 TEST_F(SendTest, WithoutAWindowTypingIsDroppedAndOkIsQueued)
 {
     KnowB();
-    A().SendNetMessage(tNetMessage::Typing, tSendMode::Direct, tQueueId::Message, 0, UidB(), {}, "127.0.0.3");
-    A().SendNetMessage(tNetMessage::TextIsSpam, tSendMode::Direct, tQueueId::Message, 5, UidB(), "1", "127.0.0.3");
+    A().Outbox().SendNetMessage(tNetMessage::Typing, tSendMode::Direct, tQueueId::Message, 0, UidB(), {}, "127.0.0.3");
+    A().Outbox().SendNetMessage(tNetMessage::TextIsSpam, tSendMode::Direct, tQueueId::Message, 5, UidB(), "1", "127.0.0.3");
     for (tQueueId q : {tQueueId::Message, tQueueId::Status, tQueueId::Handshake, tQueueId::File})
         EXPECT_TRUE(Shared().Queue(q).IsEmpty());
-    A().SendNetMessage(tNetMessage::Ok, tSendMode::Direct, tQueueId::Message, 12345678, UidB(), {}, "127.0.0.3");
+    A().Outbox().SendNetMessage(tNetMessage::Ok, tSendMode::Direct, tQueueId::Message, 12345678, UidB(), {}, "127.0.0.3");
     const auto queued = Shared().MessageQueue.Snapshot();
     ASSERT_EQ(queued.size(), 1u);
     EXPECT_EQ(queued[0].messageId, 12345678);
@@ -66,16 +66,16 @@ TEST_F(SendTest, ADirectOkCarriesTheQueuedTextLinesOfItsAddressOldestFirst)
 {
     ASSERT_TRUE(b_->session->StartListener());
     std::vector<QByteArray> arrived;
-    QObject::connect(b_->session.get(), &tSession::lineDispatched,
+    QObject::connect(&b_->session->Dispatcher(), &tDispatcher::lineDispatched,
                      [&](const QByteArray&, const QByteArray& payload) { arrived.push_back(payload); });
     KnowB();
-    ASSERT_TRUE(A().OpenWindowConnection(UidB()));
-    A().SendNetMessage(tNetMessage::TextMessage, tSendMode::Queued, tQueueId::Message, 0, UidB(), "first", "127.0.0.3");
-    A().SendNetMessage(tNetMessage::TextMessage, tSendMode::Queued, tQueueId::Message, 0, 444, "elsewhere",
+    ASSERT_TRUE(A().Outbox().OpenWindowConnection(UidB()));
+    A().Outbox().SendNetMessage(tNetMessage::TextMessage, tSendMode::Queued, tQueueId::Message, 0, UidB(), "first", "127.0.0.3");
+    A().Outbox().SendNetMessage(tNetMessage::TextMessage, tSendMode::Queued, tQueueId::Message, 0, 444, "elsewhere",
                        "127.0.0.4");
-    A().SendNetMessage(tNetMessage::TextMessage, tSendMode::Queued, tQueueId::Message, 0, UidB(), "second",
+    A().Outbox().SendNetMessage(tNetMessage::TextMessage, tSendMode::Queued, tQueueId::Message, 0, UidB(), "second",
                        "127.0.0.3");
-    A().SendNetMessage(tNetMessage::Ok, tSendMode::Direct, tQueueId::Message, 11111111, UidB(), {}, "127.0.0.3");
+    A().Outbox().SendNetMessage(tNetMessage::Ok, tSendMode::Direct, tQueueId::Message, 11111111, UidB(), {}, "127.0.0.3");
 
     ASSERT_TRUE(WaitFor([&] { return arrived.size() == 3; }));
     EXPECT_TRUE(arrived[0].endsWith(":11111111:30000002:Ok"));
@@ -97,14 +97,14 @@ TEST_F(SendTest, AFollowUpThatCannotBeWrittenGoesBackToTheHeadOfItsQueue)
     const int small = 4096;  // the connection it completes inherits it
     ::setsockopt(silent.Fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
     KnowB();
-    ASSERT_TRUE(A().OpenWindowConnection(UidB()));
+    ASSERT_TRUE(A().Outbox().OpenWindowConnection(UidB()));
     std::vector<QByteArray> texts;
     for (int i = 0; i < 60; ++i) {
         texts.push_back(QByteArray::number(i) + QByteArray(12000, 'x'));
-        A().SendNetMessage(tNetMessage::TextMessage, tSendMode::Queued, tQueueId::Message, 0, UidB(), texts.back(),
+        A().Outbox().SendNetMessage(tNetMessage::TextMessage, tSendMode::Queued, tQueueId::Message, 0, UidB(), texts.back(),
                            "127.0.0.3");
     }
-    A().SendNetMessage(tNetMessage::Ok, tSendMode::Direct, tQueueId::Message, 22222222, UidB(), {}, "127.0.0.3");
+    A().Outbox().SendNetMessage(tNetMessage::Ok, tSendMode::Direct, tQueueId::Message, 22222222, UidB(), {}, "127.0.0.3");
 
     const auto left = Shared().MessageQueue.Snapshot();
     ASSERT_GE(left.size(), 2u) << "the buffers never filled";

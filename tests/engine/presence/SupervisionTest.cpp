@@ -1,4 +1,4 @@
-#include "net/EchoProbe.h"
+#include "presence/EchoProbe.h"
 #include "net/NetworkLink.h"
 #include "support/Workstation.h"
 
@@ -54,7 +54,7 @@ protected:
     SupervisionTest() : station_({.host = 2, .port = 9754})
     {
         S().Settings().ReScan = 3;
-        S().TimerScanNet().setInterval(3 * 60000);  // as the start sets it
+        S().Scanner().TimerScanNet().setInterval(3 * 60000);  // as the start sets it
     }
 
     tSession& S() { return *station_.session; }
@@ -79,9 +79,9 @@ protected:
 TEST_F(SupervisionTest, MinutesCountAcrossTheHour)
 {
     At(11, 1);
-    EXPECT_EQ(S().MinutesSince(58), 3);
-    EXPECT_EQ(S().MinutesSince(1), 0);
-    EXPECT_EQ(S().MinutesSince(2), 59);
+    EXPECT_EQ(S().Supervisor().MinutesSince(58), 3);
+    EXPECT_EQ(S().Supervisor().MinutesSince(1), 0);
+    EXPECT_EQ(S().Supervisor().MinutesSince(2), 59);
 }
 
 TEST_F(SupervisionTest, AfterAScanSilentContactsGoOfflineOrOffComp)
@@ -106,7 +106,7 @@ TEST_F(SupervisionTest, AfterAScanSilentContactsGoOfflineOrOffComp)
     std::vector<int> indices;
     for (const auto& c : cases) indices.push_back(Add(10000100 + int(indices.size()), c.status, c.seen, c.line));
     S().Contacts().ContactTable[size_t(indices.back())].LastSeen = before;
-    S().RefreshContactsAfterPing();
+    S().Supervisor().RefreshContactsAfterPing();
     for (size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(C(indices[i]).Status, cases[i].after) << cases[i].what;
         EXPECT_EQ(C(indices[i]).LastSeen > before, cases[i].lastSeenSet) << cases[i].what;
@@ -132,9 +132,9 @@ TEST_F(SupervisionTest, ScanAnswersGreetByStateAndWakeSwitchedOffContacts)
         {"127.0.0.1", nullptr},     {"127.0.0.2", nullptr},  // the own address
     };
     for (const auto& c : cases) {
-        S().Shared().HandshakeQueue.Clear();
-        S().ScanAnswered(c.address);
-        const auto queued = S().Shared().HandshakeQueue.Snapshot();
+        S().Outbox().Shared().HandshakeQueue.Clear();
+        S().Scanner().ScanAnswered(c.address);
+        const auto queued = S().Outbox().Shared().HandshakeQueue.Snapshot();
         if (!c.greeting) {
             EXPECT_TRUE(queued.empty()) << c.address.constData();
             continue;
@@ -166,25 +166,25 @@ TEST(HalfOpenCheck, WarnsOnceWhenFewThreadsEverEnded)
         tSession& s = *station.session;
         // A gate wide enough for seven running threads to let the check run.
         s.Settings().HalfOpenLimit = 20;
-        s.StartTimers();
-        s.CatchIP_Timer().stop();
-        s.TimerScanNet().stop();
-        for (int i = 0; i < c.created; ++i) s.Shared().ConnectionThreads.Started();
-        for (int i = 0; i < c.destroyed; ++i) s.Shared().ConnectionThreads.Destroyed();
+        s.Supervisor().StartTimer();
+        s.Supervisor().CatchIP_Timer().stop();
+        s.Scanner().TimerScanNet().stop();
+        for (int i = 0; i < c.created; ++i) s.Outbox().Shared().ConnectionThreads.Started();
+        for (int i = 0; i < c.destroyed; ++i) s.Outbox().Shared().ConnectionThreads.Destroyed();
         station.clock->Advance(25);
-        s.CatchIP_TimerTimer();  // too early
+        s.Supervisor().CatchIP_TimerTimer();  // too early
         EXPECT_TRUE(station.frontend.notices.isEmpty());
         station.clock->Advance(1);
-        s.CatchIP_TimerTimer();
-        s.CatchIP_TimerTimer();
+        s.Supervisor().CatchIP_TimerTimer();
+        s.Supervisor().CatchIP_TimerTimer();
         EXPECT_EQ(station.frontend.notices.size(), c.warned ? 1 : 0) << c.created << "/" << c.destroyed;
         if (c.warned) {
             EXPECT_EQ(station.frontend.notices[0],
                       QStringLiteral("Возможно, несоответствие числа полуоткрытых "
                                      "соединений. Обратитесь к системному администратору."));
         }
-        s.CatchIP_Timer().stop();
-        for (int i = c.destroyed; i < c.created; ++i) s.Shared().ConnectionThreads.Destroyed();
+        s.Supervisor().CatchIP_Timer().stop();
+        for (int i = c.destroyed; i < c.created; ++i) s.Outbox().Shared().ConnectionThreads.Destroyed();
     }
 }
 

@@ -34,16 +34,16 @@ protected:
     void IdleFor(uint32_t seconds, int steps = 1)
     {
         idle_.seconds = seconds;
-        for (int i = 0; i < steps; ++i) S().IdleStep(25);
+        for (int i = 0; i < steps; ++i) S().Presence().IdleStep(25);
     }
     // The states announced since the last call, one per ChangeStatus line
     // and address.
     QStringList Announced()
     {
         QStringList lines;
-        for (const ConnectList& r : S().Shared().StatusQueue.Snapshot())
+        for (const ConnectList& r : S().Outbox().Shared().StatusQueue.Snapshot())
             lines << QString::fromLatin1(r.address + " " + r.line.split(':')[4]);
-        S().Shared().StatusQueue.Clear();
+        S().Outbox().Shared().StatusQueue.Clear();
         return lines;
     }
 
@@ -67,10 +67,10 @@ TEST_F(PresenceTest, IdleDetectionGoesAwayThenNotAvailableAndBackOnActivity)
     EXPECT_EQ(Announced(), none);
     IdleFor(30 * 60);
     EXPECT_EQ(S().Settings().StatusOnline, tStatusesOnline::NotAvailable);
-    EXPECT_EQ(S().AutoAwayState(), tAutoAwayState::AutoNotAvailable);
+    EXPECT_EQ(S().Presence().AutoAwayState(), tAutoAwayState::AutoNotAvailable);
     EXPECT_EQ(Announced(), toAll("NotAvailable"));
     // While idle, answers to probes carry the idle minutes.
-    EXPECT_TRUE(S().ComposePayload(tNetMessage::IamActive, 1, 0, {}).endsWith(":IamActive:30"));
+    EXPECT_TRUE(S().Outbox().ComposePayload(tNetMessage::IamActive, 1, 0, {}).endsWith(":IamActive:30"));
 
     // Activity that breaks off does not count; a whole second does.
     IdleFor(0, 39);
@@ -80,27 +80,27 @@ TEST_F(PresenceTest, IdleDetectionGoesAwayThenNotAvailableAndBackOnActivity)
     IdleFor(0);
     EXPECT_EQ(S().Settings().StatusOnline, tStatusesOnline::Online);
     EXPECT_EQ(Announced(), toAll("Online"));
-    EXPECT_TRUE(S().ComposePayload(tNetMessage::IamActive, 1, 0, {}).endsWith(":IamActive:0"));
+    EXPECT_TRUE(S().Outbox().ComposePayload(tNetMessage::IamActive, 1, 0, {}).endsWith(":IamActive:0"));
 }
 
 TEST_F(PresenceTest, IdleDetectionLeavesChosenStatesAndTheLockAlone)
 {
-    S().ChooseStatus(tStatusesOnline::Busy);
+    S().Presence().ChooseStatus(tStatusesOnline::Busy);
     Announced();
     IdleFor(3600);
     EXPECT_EQ(S().Settings().StatusOnline, tStatusesOnline::Busy);
     EXPECT_EQ(Announced(), QStringList());
 
-    S().ChooseStatus(tStatusesOnline::Online);
+    S().Presence().ChooseStatus(tStatusesOnline::Online);
     Announced();
-    S().Lock();
+    S().Presence().Lock();
     EXPECT_EQ(Announced(),
               (QStringList{QStringLiteral("127.0.0.11 NotAvailable"), QStringLiteral("127.0.0.12 NotAvailable")}));
     IdleFor(3600);
     EXPECT_EQ(S().Settings().StatusOnline, tStatusesOnline::Locked);
     EXPECT_EQ(Announced(), QStringList());
     idle_.seconds = 0;
-    S().Unlock();
+    S().Presence().Unlock();
     EXPECT_EQ(S().Settings().StatusOnline, tStatusesOnline::Online);
     EXPECT_EQ(Announced(), (QStringList{QStringLiteral("127.0.0.11 Online"), QStringLiteral("127.0.0.12 Online")}));
 }

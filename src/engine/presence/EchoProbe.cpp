@@ -1,4 +1,4 @@
-#include "net/EchoProbe.h"
+#include "presence/EchoProbe.h"
 
 #include "net/Socket.h"
 

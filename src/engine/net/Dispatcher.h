@@ -1,0 +1,67 @@
+#pragma once
+#include "net/Handler.h"
+#include "net/NetMessage.h"
+
+#include <QObject>
+#include <array>
+#include <functional>
+
+namespace kestrava {
+
+class tClock;
+class tContactTable;
+class tErrorLog;
+class tFrontend;
+class tOutbox;
+struct tSettings;
+
+// The single entry point of every received main-protocol line: the header
+// checks, the awaited-answer bookkeeping and the protocol-level replies.
+// What a command means is decided by the handler its subsystem registered;
+// the dispatcher knows none. Main thread only.
+class tDispatcher : public QObject {
+    Q_OBJECT
+
+public:
+    using tHandler = std::function<tHandled(const tReceived&)>;
+
+    tDispatcher(int32_t ownUid, tContactTable& contacts, tOutbox& outbox, const tSettings& settings,
+                tFrontend& frontend, const tClock& clock, tErrorLog& errorLog);
+
+    // One handler per command; a later registration takes the command over.
+    // With an error number, a failure of the handler is logged under it and
+    // the dispatch goes on; without, the failure ends the dispatch.
+    void On(tNetMessage command, tHandler handler, int errorNumber = 0);
+
+    tRefresh DispatchNetMessage(const QByteArray& payload, const QByteArray& address);
+    bool AddressAllowed(const QByteArray& address) const;
+    // The allow-list test, then the dispatch.
+    tRefresh CriticalParser(const QByteArray& payload, const QByteArray& address);
+    // Runs on the main thread for a listener thread: dispatch and refreshes.
+    bool HandOver(const QByteArray& payload, const QByteArray& address);
+
+signals:
+    // Every payload that reached the dispatcher, with its sender's address.
+    void lineDispatched(const QByteArray& address, const QByteArray& payload);
+
+private:
+    struct tRoute {
+        tHandler handler;
+        int errorNumber = 0;
+    };
+
+    void Reply(const tReceived& line, bool answered, const tHandled& handled);
+
+    const int32_t ownUid_;
+    tContactTable& contacts_;
+    tOutbox& outbox_;
+    const tSettings& settings_;
+    tFrontend& frontend_;
+    const tClock& clock_;
+    tErrorLog& errorLog_;
+    std::array<tRoute, kNetMessageCount> routes_;
+    // A window refresh that failed is tried again after the next line.
+    int32_t windowToRefresh_ = 0;
+};
+
+}  // namespace kestrava

@@ -1,0 +1,112 @@
+// Where a received Welcome is handled: a contact arrives. With it the
+// rest of the handshake's receipt: AboutUser and IamActive.
+#include "app/Frontend.h"
+#include "app/Settings.h"
+#include "base/Base64.h"
+#include "base/Clock.h"
+#include "base/Cp1251.h"
+#include "base/Fields.h"
+#include "contacts/Contacts.h"
+#include "presence/Presence.h"
+
+namespace kestrava {
+
+tHandled tPresence::ContactArrival(const tReceived& line)
+{
+    tHandled result;
+    tRefresh& refresh = result.refresh;
+    auto refuse = [&result] {
+        result.refused = true;
+        return result;
+    };
+    QByteArray fields = line.fields;
+    const QDateTime now = clock_.Now();
+    const QByteArray name = DecodeBase64(NextField(fields));
+    const QByteArray groupName = DecodeBase64(NextField(fields));
+    if (fields.isEmpty()) return refuse();
+    refresh.list = refresh.repaintOnly = true;
+
+    const int known = contacts_.FindContactByUid(line.senderUid);
+    if (known < 0 && contacts_.ContactCount() >= kMaxContacts) return refuse();
+    const int group = contacts_.ChooseGroup(groupName, settings_.ShowGroups, contacts_.GeneralGroupName);
+    if (known >= 0) {
+        const tContact& c = contacts_.ContactTable[size_t(known)];
+        if (c.IP != line.address && IsOnlineStatus(c.Status)) {
+            frontend_.ShowNotice(QStringLiteral("Конфликт UID на ip-адресе ") + FromCp1251(line.address) +
+                                 QStringLiteral(". Поставьте в известность системного администратора."));
+            return refuse();
+        }
+    }
+    const auto placed = contacts_.PlaceContact(line.senderUid, name, group, line.address);
+    const int index = placed.index;
+    if (placed.nameChanged)
+        refresh.repaintOnly = false;
+    else
+        refresh.list = false;
+    refresh.window = line.senderUid;
+
+    tContact& c = contacts_.ContactTable[size_t(index)];
+    c.CompName = NextField(fields);
+    c.NetGroup = NextField(fields);
+    const auto sex = ParseInt32(NextField(fields));
+    const auto relay = ParseInt32(NextField(fields));
+    if (!sex || !relay) return refuse();
+    c.IsMale = *sex != 0;
+    c.AllowInternet = *relay != 0;
+
+    const auto state = StatusFromName(NextField(fields));
+    const auto status = state ? *state : static_cast<tStatusesOnline>(kUnknownStatus);
+    if (status != c.Status) {
+        if (c.Status == tStatusesOnline::Offline || c.Status == tStatusesOnline::OffComp) PresenceSound(index, true);
+        contacts_.SetStatus(index, status);
+        refresh.list = true;
+    }
+
+    const auto picture = ParseInt32(NextField(fields));
+    if (!picture) return refuse();
+    c.xStatus1 = uint8_t(*picture >> 8);
+    c.xStatus2 = uint8_t(*picture);
+
+    if (fields.isEmpty()) return refuse();
+    c.Phrase1 = DecodeBase64(NextField(fields));
+    c.Phrase2 = DecodeBase64(NextField(fields));
+    if (YearOf(c.OnlineSince) < 2000) c.OnlineSince = ToDateTime(now);
+    c.LineMinute = c.SeenMinute = uint16_t(now.time().minute());
+    c.Deleted = false;
+    ContactNoticeAndSound(index, true);
+    return result;
+}
+
+tHandled tPresence::ReceiveAboutUser(const tReceived& line)
+{
+    tHandled refused;
+    refused.refused = true;
+    QByteArray fields = line.fields;
+    const QByteArray appointment = DecodeBase64(NextField(fields));
+    const QByteArray phone = DecodeBase64(NextField(fields));
+    const QByteArray birthday = NextField(fields);
+    if (fields.isEmpty()) return refused;  // the text ran out before the small picture's checksum
+    const QByteArray miniCrc = NextField(fields);
+    const QByteArray bigCrc = fields.isEmpty() ? QByteArray("0") : NextField(fields);
+    const int index = contacts_.FindContactByUid(line.senderUid);
+    if (index < 0) return refused;
+    tContact& c = contacts_.ContactTable[size_t(index)];
+    // Checksums travel unsigned; the low 32 bits are kept.
+    c.MiniPhotoCRC = int32_t(uint32_t(miniCrc.toLongLong()));
+    c.BigPhotoCRC = int32_t(uint32_t(bigCrc.toLongLong()));
+    const auto packed = ParseInt32(birthday);
+    c.Birthday = packed ? UnpackDateTime(*packed) : kNoDate;
+    c.Phone = phone;
+    c.Appointment = appointment;
+    return {};
+}
+
+tHandled tPresence::ReceiveIamActive(const tReceived& line)
+{
+    if (line.contact < 0) return {};
+    QByteArray fields = line.fields;
+    contacts_.ContactTable[size_t(line.contact)].IdleMinutes = ParseInt32(NextField(fields)).value_or(0);
+    return {};
+}
+
+}  // namespace kestrava

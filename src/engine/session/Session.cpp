@@ -1,0 +1,169 @@
+#include "session/Session.h"
+
+#include "app/Machine.h"
+#include "base/Cp1251.h"
+#include "net/Listener.h"
+#include "net/NetworkLink.h"
+#include "net/WireLine.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+namespace kestrava {
+
+tSession::tSession(tSessionConfig config, QObject* parent)
+    : QObject(parent),
+      config_(std::move(config)),
+      clock_(config_.clock ? config_.clock : std::make_shared<tSystemClock>()),
+      frontend_(config_.frontend ? config_.frontend : &defaultFrontend_),
+      idle_(config_.idleSource ? config_.idleSource : &noIdle_),
+      random_(config_.seed ? *config_.seed : tRandom::FreshSeed())
+{
+    ownAddress_ = config_.ownAddress.isEmpty() ? DetectOwnAddress() : config_.ownAddress;
+
+    errorLog_ = std::make_shared<tErrorLog>(*clock_, config_.folders.UserFile(config_.uid, tUserFileKind::ErrorLog),
+                                            config_.folders.UserFile(config_.uid, tUserFileKind::TraceLog));
+    // The developer's workstation traces and shows every error.
+    const bool developer = ownAddress_ == "192.168.0.2";
+    errorLog_->SetTraceEnabled(config_.traceEnabled.value_or(developer));
+    errorLog_->SetDeveloperWorkstation(developer);
+    errorLog_->SetServiceSink([this](const QString& text) {
+        QMetaObject::invokeMethod(
+            this, [this, text] { frontend_->PostServiceMessage(text, true); }, Qt::QueuedConnection);
+    });
+
+    contacts_ = std::make_unique<tContacts>();
+    outbox_ = std::make_unique<tOutbox>(
+        tOutbox::tConfig{.ownUid = config_.uid,
+                         .ownAddress = ownAddress_,
+                         .port = config_.port,
+                         .connectTimeoutMs = config_.connectTimeoutMs,
+                         .reconnectTimeoutMs = config_.reconnectTimeoutMs,
+                         .wireKey = config_.wireKey.isEmpty() ? WireKey() : config_.wireKey},
+        clock_, errorLog_, random_, settings_, *contacts_, run_, *frontend_, login_, departure_);
+    dispatcher_ =
+        std::make_unique<tDispatcher>(config_.uid, *contacts_, *outbox_, settings_, *frontend_, *clock_, *errorLog_);
+    scanner_ = std::make_unique<tScanner>(
+        tScanner::tConfig{.ownAddress = ownAddress_,
+                          .port = config_.port,
+                          .probeKind = config_.probeKind ? *config_.probeKind : DetectProbeKind(),
+                          .scanRate = config_.scanRate},
+        settings_, *contacts_, *outbox_, *clock_, *errorLog_, run_, login_, departure_);
+    supervisor_ = std::make_unique<tSupervisor>(settings_, *contacts_, *outbox_, *scanner_, *frontend_, *clock_,
+                                                *errorLog_, run_, config_.interfaceTable, login_, departure_);
+    presence_ = std::make_unique<tPresence>(
+        tOwnProfile{.uid = config_.uid,
+                    .address = ownAddress_,
+                    .userName = config_.userName,
+                    .groupName = config_.groupName,
+                    .isMale = config_.isMale,
+                    .computerName = config_.computerName.isEmpty() ? ComputerName() : config_.computerName,
+                    .lanGroupName = config_.lanGroupName.isEmpty() ? LanGroupName() : config_.lanGroupName},
+        settings_, *contacts_, *outbox_, *dispatcher_, *supervisor_, *frontend_, *idle_, *clock_, *errorLog_, login_,
+        departure_);
+
+    // The session's own steps, after those of the subsystems in each stage.
+    login_.Add(tLoginStage::StartListener, [this](QString* error) { return StartListener(error); });
+    login_.Add(tLoginStage::ClearClosing, [this] { run_.closing = false; });
+    departure_.Add(tDepartureStage::StopTimers, [this](const tDepartureContext&) {
+        QCoreApplication::processEvents();
+        SaveSettings();
+        run_.closing = true;
+    });
+    departure_.Add(tDepartureStage::StopListener, [this](const tDepartureContext&) { StopListener(); });
+}
+
+tSession::~tSession()
+{
+    // Nothing may reach a subsystem once it is gone: the ticks and the
+    // probers stop first, and the listener's threads, which hand lines to
+    // the dispatcher, end before anything is destroyed.
+    supervisor_->CatchIP_Timer().stop();
+    scanner_->Stop();
+    StopListener();
+    errorLog_->SetServiceSink(nullptr);
+}
+
+bool tSession::StartListener(QString* error)
+{
+    if (listener_ && listener_->IsActive()) return true;
+    tListener::tHooks hooks;
+    hooks.handOver = [this](const QByteArray& payload, const QByteArray& address) {
+        bool dispatched = false;
+        QMetaObject::invokeMethod(
+            dispatcher_.get(), [&] { dispatched = dispatcher_->HandOver(payload, address); },
+            Qt::BlockingQueuedConnection);
+        return dispatched;
+    };
+    hooks.groupList = [this] {
+        QByteArray line;
+        QMetaObject::invokeMethod(
+            contacts_.get(), [&] { line = contacts_->GroupListLine(); }, Qt::BlockingQueuedConnection);
+        return line;
+    };
+    hooks.diagnostics = &outbox_->Shared().Diagnostics;
+    hooks.errorLog = errorLog_.get();
+    listener_ = std::make_unique<tListener>(std::move(hooks));
+    return listener_->Start(config_.listenAddress, config_.port, error);
+}
+
+void tSession::StopListener()
+{
+    if (listener_) listener_->Stop();
+}
+
+bool tSession::ListenerActive() const
+{
+    return listener_ && listener_->IsActive();
+}
+
+uint16_t tSession::ListenerPort() const
+{
+    return listener_ ? listener_->Port() : 0;
+}
+
+void tSession::ReadSettings()
+{
+    ReadUserSettings(config_.folders.UserFile(config_.uid, tUserFileKind::Settings), ownAddress_, settings_);
+    language_ = ApplyLanguage(config_.folders.LanguagesFolder(), settings_);
+    contacts_->GeneralGroupName = ToCp1251(language_.GeneralGroup());
+    frontend_->SetDialogTexts(language_.DialogTexts());
+    buttons_ = ReadButtonSettings(config_.folders.UserFile(config_.uid, tUserFileKind::Buttons));
+}
+
+void tSession::SaveSettings()
+{
+    if (config_.writeSettings)
+        WriteUserSettings(config_.folders.UserFile(config_.uid, tUserFileKind::Settings), settings_);
+}
+
+bool tSession::Start(QString* error)
+{
+    return login_.Run(error);
+}
+
+void tSession::AnnounceDeparture()
+{
+    tDepartureContext context;
+    context.forced = settings_.ForceCloseDown;
+    context.linkUp = supervisor_->NetworkLinkUp();
+    context.mark = [this](const QString& text) { errorLog_->TraceLog(text); };
+    departure_.Run(context);
+}
+
+QStringList tSession::DiagnosticsReport() const
+{
+    const tNetShared& shared = outbox_->Shared();
+    QStringList lines{QString()};
+    for (const WaitAnswer& record : shared.AwaitedAnswers.Snapshot())
+        lines << FromCp1251(record.address) + u' ' + FromCp1251(record.line);
+    lines << QStringLiteral("Создано: ") + QString::number(shared.ConnectionThreads.Created());
+    lines << QStringLiteral("Разрушено: ") + QString::number(shared.ConnectionThreads.DestroyedCount());
+    lines << QStringLiteral("Messages: ") + QString::number(shared.MessageQueue.Count());
+    lines << QStringLiteral("Created & DestroyedPings: ") + QString::number(scanner_->ScanThreadsStarted()) +
+                 QStringLiteral(" & ") + QString::number(scanner_->ScanThreadsFinished());
+    lines << QStringLiteral("Welcome count : ") + QString::number(shared.HandshakeQueue.Count());
+    return lines;
+}
+
+}  // namespace kestrava
