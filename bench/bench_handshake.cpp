@@ -28,8 +28,8 @@ int main(int argc, char** argv)
     QElapsedTimer elapsed;
     elapsed.start();
     for (size_t i = 1; i < stations.size(); ++i)
-        stations[i]->session->Outbox().SendNetMessage(tNetMessage::Welcome, tSendMode::Queued, tQueueId::Handshake, 0, 0, {},
-                                             "127.0.0.2");
+        stations[i]->session->Outbox().SendNetMessage(tNetMessage::Welcome, tSendMode::Queued, tQueueId::Handshake, 0,
+                                                      0, {}, "127.0.0.2");
     const bool done = WaitFor(settled, 120000);
     Report(done ? "50 greet one: time until 50 on-line, no handshake open" : "50 greet one: NOT SETTLED after",
            elapsed.elapsed(), "ms");

@@ -17,15 +17,16 @@ int main(int argc, char** argv)
         tWorkstation peer({.host = 3, .port = port});
         peer.session->StartListener();
         int arrived = 0;
-        QObject::connect(&peer.session->Dispatcher(), &tDispatcher::lineDispatched, [&](const QByteArray&, const QByteArray& line) {
-            if (line.contains(":TextMessage:")) ++arrived;
-        });
+        QObject::connect(&peer.session->Dispatcher(), &tDispatcher::lineDispatched,
+                         [&](const QByteArray&, const QByteArray& line) {
+                             if (line.contains(":TextMessage:")) ++arrived;
+                         });
         const int64_t threadsBefore = s.Outbox().Shared().ConnectionThreads.TotalStarted();
         QElapsedTimer elapsed;
         elapsed.start();
         for (int i = 0; i < 1000; ++i)
             s.Outbox().SendNetMessage(tNetMessage::TextMessage, tSendMode::Queued, tQueueId::Message, 0, peer.Uid(),
-                             "message " + QByteArray::number(i), "127.0.0.3");
+                                      "message " + QByteArray::number(i), "127.0.0.3");
         WaitFor([&] { return arrived == 1000; }, 120000);
         Report("1000 text messages to one peer: time until all arrived", elapsed.elapsed(), "ms");
         Report("1000 text messages to one peer: TCP connections used",
@@ -47,8 +48,8 @@ int main(int argc, char** argv)
         QElapsedTimer elapsed;
         elapsed.start();
         for (const auto& peer : peers)
-            s.Outbox().SendNetMessage(tNetMessage::TextMessage, tSendMode::Queued, tQueueId::Message, 0, peer->Uid(), "hello",
-                             peer->Address());
+            s.Outbox().SendNetMessage(tNetMessage::TextMessage, tSendMode::Queued, tQueueId::Message, 0, peer->Uid(),
+                                      "hello", peer->Address());
         WaitFor([&] { return arrived == 200; }, 120000);
         Report("one text message to each of 200 peers: time until all arrived", elapsed.elapsed(), "ms");
         Report("  bound of one record per 25 ms tick: 200 x 25 ms", 200 * 25, "ms");

@@ -47,8 +47,12 @@ int main(int argc, char** argv)
         QElapsedTimer elapsed;
         elapsed.start();
         const double scan = TimeScan(s, "127.0.0.2", "127.0.0.254", 1000);
-        WaitFor([&] { return s.Outbox().Shared().HandshakeQueue.IsEmpty() && s.Outbox().Shared().ConnectionThreads.Running() == 0; },
-                600000);
+        WaitFor(
+            [&] {
+                return s.Outbox().Shared().HandshakeQueue.IsEmpty() &&
+                       s.Outbox().Shared().ConnectionThreads.Running() == 0;
+            },
+            600000);
         Report("253 answering addresses: scan done", scan, "ms");
         Report("253 answering addresses: all 252 others greeted", elapsed.elapsed(), "ms");
         s.Supervisor().CatchIP_Timer().stop();

@@ -18,9 +18,10 @@ tPeerConsole::tPeerConsole(QObject* parent) : QObject(parent), stdinNotifier_(ST
 void tPeerConsole::Attach(tSession* session)
 {
     session_ = session;
-    connect(&session->Dispatcher(), &tDispatcher::lineDispatched, this, [](const QByteArray& address, const QByteArray& payload) {
-        Print(QStringLiteral("line ") + QString::fromLatin1(address) + u' ' + FromCp1251(payload));
-    });
+    connect(&session->Dispatcher(), &tDispatcher::lineDispatched, this,
+            [](const QByteArray& address, const QByteArray& payload) {
+                Print(QStringLiteral("line ") + QString::fromLatin1(address) + u' ' + FromCp1251(payload));
+            });
     connect(&session->Contacts(), &tContacts::contactChanged, this,
             [](int32_t uid, tStatusesOnline status, const QByteArray& address) {
                 Print(QStringLiteral("contact %1 %2 %3")
@@ -91,8 +92,9 @@ bool tPeerConsole::Command(const QString& line)
 
     if (verb == QLatin1String("quit")) return false;
     if ((verb == QLatin1String("welcome") || verb == QLatin1String("probe")) && words.size() == 2) {
-        session_->Outbox().SendNetMessage(verb == QLatin1String("welcome") ? tNetMessage::Welcome : tNetMessage::AreYouActive,
-                                 tSendMode::Queued, tQueueId::Handshake, 0, 0, {}, words[1].toLatin1());
+        session_->Outbox().SendNetMessage(
+            verb == QLatin1String("welcome") ? tNetMessage::Welcome : tNetMessage::AreYouActive, tSendMode::Queued,
+            tQueueId::Handshake, 0, 0, {}, words[1].toLatin1());
         return true;
     }
     if (verb == QLatin1String("contacts") && words.size() == 1) {
@@ -126,7 +128,7 @@ bool tPeerConsole::Command(const QString& line)
         }
         const QString phrases = line.section(u' ', 3, -1, QString::SectionSkipEmpty);
         session_->Presence().SetExtendedStatus(uint8_t(picture1), uint8_t(picture2), phrases.section(u'|', 0, 0),
-                                    phrases.section(u'|', 1));
+                                               phrases.section(u'|', 1));
         return true;
     }
     error(QStringLiteral("unknown command: ") + line);

@@ -3,10 +3,10 @@
 #include "PeerConsole.h"
 
 #include "app/Folders.h"
-#include "session/Session.h"
 #include "base/Cp1251.h"
 #include "base/Random.h"
 #include "net/Socket.h"
+#include "session/Session.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 // Peer input as the listener meets it: a line body is opened and the payload
 // dispatched by a headless workstation. The first byte chooses whether the
 // rest is an enciphered line body or a payload that is dispatched directly.
-#include "session/Session.h"
 #include "net/WireLine.h"
+#include "session/Session.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

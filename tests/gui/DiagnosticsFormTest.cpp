@@ -1,6 +1,6 @@
-#include "session/Session.h"
 #include "messaging/ServiceLogForm.h"
 #include "net/DiagnosticsForm.h"
+#include "session/Session.h"
 #include "support/Wait.h"
 #include "ui/GuiFrontend.h"
 

@@ -34,8 +34,10 @@ protected:
 
     bool Settled()
     {
-        return a_->session->Outbox().Shared().AwaitedAnswers.Count() == 0 && b_->session->Outbox().Shared().AwaitedAnswers.Count() == 0 &&
-               a_->session->Outbox().Shared().HandshakeQueue.IsEmpty() && b_->session->Outbox().Shared().HandshakeQueue.IsEmpty() &&
+        return a_->session->Outbox().Shared().AwaitedAnswers.Count() == 0 &&
+               b_->session->Outbox().Shared().AwaitedAnswers.Count() == 0 &&
+               a_->session->Outbox().Shared().HandshakeQueue.IsEmpty() &&
+               b_->session->Outbox().Shared().HandshakeQueue.IsEmpty() &&
                a_->session->Outbox().Shared().ConnectionThreads.Running() == 0 &&
                b_->session->Outbox().Shared().ConnectionThreads.Running() == 0;
     }
@@ -46,7 +48,8 @@ protected:
 TEST_F(HandshakeTest, AWelcomeMakesEachTheOthersContactAndLeavesNothingAwaited)
 {
     const int32_t uidA = a_->session->OwnUid(), uidB = b_->session->OwnUid();
-    a_->session->Outbox().SendNetMessage(tNetMessage::Welcome, tSendMode::Queued, tQueueId::Handshake, 0, 0, {}, "127.0.0.3");
+    a_->session->Outbox().SendNetMessage(tNetMessage::Welcome, tSendMode::Queued, tQueueId::Handshake, 0, 0, {},
+                                         "127.0.0.3");
     ASSERT_TRUE(WaitFor(
         [&] { return a_->Contact(uidB).MiniPhotoCRC == 0 && b_->Contact(uidA).MiniPhotoCRC == 0 && Settled(); }));
 
@@ -67,11 +70,12 @@ TEST_F(HandshakeTest, AWelcomeMakesEachTheOthersContactAndLeavesNothingAwaited)
 
     // A probe of a contact already on-line: AreYouActive and IamActive.
     int idleAnswers = 0;
-    QObject::connect(&a_->session->Dispatcher(), &tDispatcher::lineDispatched, [&](const QByteArray&, const QByteArray& payload) {
-        if (payload.contains(":IamActive:")) ++idleAnswers;
-    });
+    QObject::connect(&a_->session->Dispatcher(), &tDispatcher::lineDispatched,
+                     [&](const QByteArray&, const QByteArray& payload) {
+                         if (payload.contains(":IamActive:")) ++idleAnswers;
+                     });
     a_->session->Outbox().SendNetMessage(tNetMessage::AreYouActive, tSendMode::Queued, tQueueId::Handshake, 0, 0, {},
-                                "127.0.0.3");
+                                         "127.0.0.3");
     ASSERT_TRUE(WaitFor([&] { return idleAnswers == 1 && Settled(); }));
     EXPECT_EQ(a_->Contact(uidB).IdleMinutes, 0);
 }

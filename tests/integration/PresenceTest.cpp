@@ -174,9 +174,10 @@ TEST_F(PresenceIntegrationTest, ForcedOrLinklessDepartureDoesNotWaitOrSendNothin
         return Knows(A(), *linkless, tStatusesOnline::Online) && Knows(*linkless, A(), tStatusesOnline::Online);
     }));
     int goodbyes = 0;
-    QObject::connect(&A().session->Dispatcher(), &tDispatcher::lineDispatched, [&](const QByteArray&, const QByteArray& line) {
-        if (line.endsWith(":GoodBye")) ++goodbyes;
-    });
+    QObject::connect(&A().session->Dispatcher(), &tDispatcher::lineDispatched,
+                     [&](const QByteArray&, const QByteArray& line) {
+                         if (line.endsWith(":GoodBye")) ++goodbyes;
+                     });
     linkless->session->Settings().CheckDisconnect = true;
     linkless->session->AnnounceDeparture();
     WaitFor([] { return false; }, 500);  // time for a line that must not come

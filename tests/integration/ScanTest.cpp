@@ -55,7 +55,8 @@ protected:
         s.Scanner().TimerScanNetTimer();
         ASSERT_TRUE(WaitFor([&] {
             return !s.Scanner().ScanStarted() && s.Outbox().Shared().HandshakeQueue.IsEmpty() &&
-                   s.Outbox().Shared().ConnectionThreads.Running() == 0 && s.Outbox().Shared().AwaitedAnswers.Count() == 0;
+                   s.Outbox().Shared().ConnectionThreads.Running() == 0 &&
+                   s.Outbox().Shared().AwaitedAnswers.Count() == 0;
         }));
     }
 

@@ -42,7 +42,8 @@ const tContact& tWorkstation::Contact(int32_t uid) const
 
 void tWorkstation::Greet(const tWorkstation& other)
 {
-    session->Outbox().SendNetMessage(tNetMessage::Welcome, tSendMode::Queued, tQueueId::Handshake, 0, 0, {}, other.address);
+    session->Outbox().SendNetMessage(tNetMessage::Welcome, tSendMode::Queued, tQueueId::Handshake, 0, 0, {},
+                                     other.address);
 }
 
 void AdvanceAll(std::initializer_list<tWorkstation*> stations, qint64 seconds)

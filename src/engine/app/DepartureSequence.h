@@ -13,8 +13,8 @@ namespace kestrava {
 enum class tDepartureStage : uint8_t {
     ShowOffline,
     SayGoodBye,
-    DrainStatusQueue,     // unless forced
-    StopTimers,           // timers stop, events run, settings saved, Closing set
+    DrainStatusQueue,  // unless forced
+    StopTimers,        // timers stop, events run, settings saved, Closing set
     StopScan,
     SaveWindowPlaces,     // unless forced
     CloseMessageWindows,  // unless forced
@@ -27,8 +27,8 @@ enum class tDepartureStage : uint8_t {
 
 // What every step of one departure is told.
 struct tDepartureContext {
-    bool forced = false;  // ForceCloseDown: nothing is waited for
-    bool linkUp = true;   // the link test, asked once as the departure began
+    bool forced = false;                       // ForceCloseDown: nothing is waited for
+    bool linkUp = true;                        // the link test, asked once as the departure began
     std::function<void(const QString&)> mark;  // one line of the trace
 };
 

@@ -1,7 +1,7 @@
 // The own state: chosen by the user, set by idle detection or by the lock,
 // and the arguments that announce it.
-#include "app/IdleSource.h"
 #include "app/Frontend.h"
+#include "app/IdleSource.h"
 #include "app/Settings.h"
 #include "base/Base64.h"
 #include "base/Cp1251.h"
@@ -114,8 +114,8 @@ void tPresence::IdleStep(int intervalMs)
 QByteArray tPresence::WelcomeArguments() const
 {
     QByteArray args = EncodeBase64(profile_.userName) + ':' + EncodeBase64(profile_.groupName) + ':' +
-                      profile_.computerName + ':' + profile_.lanGroupName + ':' + (profile_.isMale ? "1" : "0") +
-                      ':' + (settings_.AllowInternet ? "1" : "0") + ':';
+                      profile_.computerName + ':' + profile_.lanGroupName + ':' + (profile_.isMale ? "1" : "0") + ':' +
+                      (settings_.AllowInternet ? "1" : "0") + ':';
     return args + ChangeStatusArguments();
 }
 

@@ -129,8 +129,9 @@ void tSupervisor::HalfOpenCheck()
     // Warn when fewer than half of the threads ever ended (12 of which 5
     // ended warns, 12 of which 6 ended does not).
     if (destroyed != 0 && created > 2 * destroyed)
-        frontend_.ShowNotice(QStringLiteral("Возможно, несоответствие числа полуоткрытых соединений. "
-                                            "Обратитесь к системному администратору."));
+        frontend_.ShowNotice(
+            QStringLiteral("Возможно, несоответствие числа полуоткрытых соединений. "
+                           "Обратитесь к системному администратору."));
 }
 
 void tSupervisor::RefreshContactsAfterPing()

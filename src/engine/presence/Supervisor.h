@@ -50,9 +50,9 @@ public:
 
     // interfaceTable: where the link test reads the interface table; empty:
     // this host's.
-    tSupervisor(const tSettings& settings, tContacts& contacts, tOutbox& outbox, tScanner& scanner,
-                tFrontend& frontend, const tClock& clock, tErrorLog& errorLog, const tRunState& run,
-                tInterfaceTable interfaceTable, tLoginSequence& login, tDepartureSequence& departure);
+    tSupervisor(const tSettings& settings, tContacts& contacts, tOutbox& outbox, tScanner& scanner, tFrontend& frontend,
+                const tClock& clock, tErrorLog& errorLog, const tRunState& run, tInterfaceTable interfaceTable,
+                tLoginSequence& login, tDepartureSequence& departure);
 
     // Duties of one stage run in the order they were added. With an error
     // number, a failure of the duty is logged under it and the tick goes

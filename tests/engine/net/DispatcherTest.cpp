@@ -72,15 +72,16 @@ TEST_F(DispatcherTest, RunsTheHandshakeFromBothSides)
 {
     // Someone else's Welcome is answered with our Welcome under its id.
     Dispatch(Welcome(20000001));
-    EXPECT_EQ(Replies(), std::vector<QByteArray>{"44444444:20000001:33333333:Welcome:" + S().Presence().WelcomeArguments()});
+    EXPECT_EQ(Replies(),
+              std::vector<QByteArray>{"44444444:20000001:33333333:Welcome:" + S().Presence().WelcomeArguments()});
     ASSERT_GE(station_.Find(kPeer), 0);
     EXPECT_EQ(station_.Contact(kPeer).Name, ToCp1251(QStringLiteral("Пётр")));
 
     // A Welcome answering our own Welcome gets AboutUser.
     Shared().AwaitedAnswers.Append({kPeerAddress, 20000002, "x", uint8_t(tNetMessage::Welcome)});
     Dispatch(Welcome(20000002));
-    EXPECT_EQ(Replies(),
-              std::vector<QByteArray>{"44444444:20000002:33333333:AboutUser:" + S().Presence().AboutUserArguments(kPeer)});
+    EXPECT_EQ(Replies(), std::vector<QByteArray>{"44444444:20000002:33333333:AboutUser:" +
+                                                 S().Presence().AboutUserArguments(kPeer)});
     EXPECT_EQ(Shared().AwaitedAnswers.Count(), 0);
 
     // An AboutUser answering our AboutUser ends with Nothing; any other
@@ -92,8 +93,8 @@ TEST_F(DispatcherTest, RunsTheHandshakeFromBothSides)
     EXPECT_EQ(Replies(), std::vector<QByteArray>{"44444444:20000003:33333333:Nothing"});
     Shared().AwaitedAnswers.Append({kPeerAddress, 20000004, "x", uint8_t(tNetMessage::Welcome)});
     Dispatch("0:20000004" + about);
-    EXPECT_EQ(Replies(),
-              std::vector<QByteArray>{"44444444:20000004:33333333:AboutUser:" + S().Presence().AboutUserArguments(kPeer)});
+    EXPECT_EQ(Replies(), std::vector<QByteArray>{"44444444:20000004:33333333:AboutUser:" +
+                                                 S().Presence().AboutUserArguments(kPeer)});
     const tContact& peer = station_.Contact(kPeer);
     EXPECT_EQ(peer.Appointment, ToCp1251(QStringLiteral("Кладовщик")));
     EXPECT_EQ(peer.Phone, "33-11");

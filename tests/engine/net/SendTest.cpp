@@ -34,7 +34,8 @@ protected:
 
 TEST_F(SendTest, AFreshRequestGetsAnEightDigitIdWhileTheRecordKeepsZero)
 {
-    A().Outbox().SendNetMessage(tNetMessage::AreYouActive, tSendMode::Queued, tQueueId::Handshake, 0, 0, {}, "127.0.0.3");
+    A().Outbox().SendNetMessage(tNetMessage::AreYouActive, tSendMode::Queued, tQueueId::Handshake, 0, 0, {},
+                                "127.0.0.3");
     const auto records = Shared().HandshakeQueue.Snapshot();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].messageId, 0);
@@ -52,10 +53,12 @@ TEST_F(SendTest, WithoutAWindowTypingIsDroppedAndOkIsQueued)
 {
     KnowB();
     A().Outbox().SendNetMessage(tNetMessage::Typing, tSendMode::Direct, tQueueId::Message, 0, UidB(), {}, "127.0.0.3");
-    A().Outbox().SendNetMessage(tNetMessage::TextIsSpam, tSendMode::Direct, tQueueId::Message, 5, UidB(), "1", "127.0.0.3");
+    A().Outbox().SendNetMessage(tNetMessage::TextIsSpam, tSendMode::Direct, tQueueId::Message, 5, UidB(), "1",
+                                "127.0.0.3");
     for (tQueueId q : {tQueueId::Message, tQueueId::Status, tQueueId::Handshake, tQueueId::File})
         EXPECT_TRUE(Shared().Queue(q).IsEmpty());
-    A().Outbox().SendNetMessage(tNetMessage::Ok, tSendMode::Direct, tQueueId::Message, 12345678, UidB(), {}, "127.0.0.3");
+    A().Outbox().SendNetMessage(tNetMessage::Ok, tSendMode::Direct, tQueueId::Message, 12345678, UidB(), {},
+                                "127.0.0.3");
     const auto queued = Shared().MessageQueue.Snapshot();
     ASSERT_EQ(queued.size(), 1u);
     EXPECT_EQ(queued[0].messageId, 12345678);
@@ -70,12 +73,14 @@ TEST_F(SendTest, ADirectOkCarriesTheQueuedTextLinesOfItsAddressOldestFirst)
                      [&](const QByteArray&, const QByteArray& payload) { arrived.push_back(payload); });
     KnowB();
     ASSERT_TRUE(A().Outbox().OpenWindowConnection(UidB()));
-    A().Outbox().SendNetMessage(tNetMessage::TextMessage, tSendMode::Queued, tQueueId::Message, 0, UidB(), "first", "127.0.0.3");
+    A().Outbox().SendNetMessage(tNetMessage::TextMessage, tSendMode::Queued, tQueueId::Message, 0, UidB(), "first",
+                                "127.0.0.3");
     A().Outbox().SendNetMessage(tNetMessage::TextMessage, tSendMode::Queued, tQueueId::Message, 0, 444, "elsewhere",
-                       "127.0.0.4");
+                                "127.0.0.4");
     A().Outbox().SendNetMessage(tNetMessage::TextMessage, tSendMode::Queued, tQueueId::Message, 0, UidB(), "second",
-                       "127.0.0.3");
-    A().Outbox().SendNetMessage(tNetMessage::Ok, tSendMode::Direct, tQueueId::Message, 11111111, UidB(), {}, "127.0.0.3");
+                                "127.0.0.3");
+    A().Outbox().SendNetMessage(tNetMessage::Ok, tSendMode::Direct, tQueueId::Message, 11111111, UidB(), {},
+                                "127.0.0.3");
 
     ASSERT_TRUE(WaitFor([&] { return arrived.size() == 3; }));
     EXPECT_TRUE(arrived[0].endsWith(":11111111:30000002:Ok"));
@@ -101,10 +106,11 @@ TEST_F(SendTest, AFollowUpThatCannotBeWrittenGoesBackToTheHeadOfItsQueue)
     std::vector<QByteArray> texts;
     for (int i = 0; i < 60; ++i) {
         texts.push_back(QByteArray::number(i) + QByteArray(12000, 'x'));
-        A().Outbox().SendNetMessage(tNetMessage::TextMessage, tSendMode::Queued, tQueueId::Message, 0, UidB(), texts.back(),
-                           "127.0.0.3");
+        A().Outbox().SendNetMessage(tNetMessage::TextMessage, tSendMode::Queued, tQueueId::Message, 0, UidB(),
+                                    texts.back(), "127.0.0.3");
     }
-    A().Outbox().SendNetMessage(tNetMessage::Ok, tSendMode::Direct, tQueueId::Message, 22222222, UidB(), {}, "127.0.0.3");
+    A().Outbox().SendNetMessage(tNetMessage::Ok, tSendMode::Direct, tQueueId::Message, 22222222, UidB(), {},
+                                "127.0.0.3");
 
     const auto left = Shared().MessageQueue.Snapshot();
     ASSERT_GE(left.size(), 2u) << "the buffers never filled";

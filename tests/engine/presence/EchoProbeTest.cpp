@@ -1,5 +1,5 @@
-#include "presence/EchoProbe.h"
 #include "net/Socket.h"
+#include "presence/EchoProbe.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>

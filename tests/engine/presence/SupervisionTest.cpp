@@ -1,5 +1,5 @@
-#include "presence/EchoProbe.h"
 #include "net/NetworkLink.h"
+#include "presence/EchoProbe.h"
 #include "support/Workstation.h"
 
 #include <gtest/gtest.h>
