@@ -1,6 +1,7 @@
 #include "support/Workstation.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace kestrava::test {
 
@@ -44,6 +45,17 @@ void tWorkstation::Greet(const tWorkstation& other)
 {
     session->Outbox().SendNetMessage(tNetMessage::Welcome, tSendMode::Queued, tQueueId::Handshake, 0, 0, {},
                                      other.address);
+}
+
+std::vector<int> tWorkstation::ErrorNumbers() const
+{
+    QFile file(session->Folders().UserFile(Uid(), tUserFileKind::ErrorLog));
+    std::vector<int> numbers;
+    if (!file.open(QIODevice::ReadOnly)) return numbers;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (const qsizetype hash = line.lastIndexOf('#'); hash >= 0)
+            numbers.push_back(line.mid(hash + 1).trimmed().toInt());
+    return numbers;
 }
 
 void AdvanceAll(std::initializer_list<tWorkstation*> stations, qint64 seconds)

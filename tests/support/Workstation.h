@@ -33,6 +33,8 @@ struct tWorkstation {
     int32_t Uid() const { return session->OwnUid(); }
     // Queues a Welcome to the other workstation, as a scan would.
     void Greet(const tWorkstation& other);
+    // The numbers written to the error log so far, in order.
+    std::vector<int> ErrorNumbers() const;
 
     QTemporaryDir dir;
     QByteArray address;

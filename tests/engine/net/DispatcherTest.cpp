@@ -3,6 +3,7 @@
 #include "support/Workstation.h"
 
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace kestrava {
 namespace {
@@ -176,6 +177,86 @@ TEST_F(DispatcherTest, AFullTableRefusesStrangersButNotItsContacts)
     Dispatch(Welcome(20000051, "Busy"));
     EXPECT_EQ(Replies().size(), 1u);
     EXPECT_EQ(station_.Contact(kPeer).Status, tStatusesOnline::Busy);
+}
+
+}  // namespace
+}  // namespace kestrava
+
+namespace kestrava {
+namespace {
+
+TEST_F(DispatcherTest, ARegisteredHandlerGetsTheLineAndALaterOneTakesTheCommandOver)
+{
+    KnowPeer();
+    std::vector<tReceived> seen;
+    S().Dispatcher().On(tNetMessage::NeedMiniPhoto, [&](const tReceived& line) {
+        seen.push_back(line);
+        return tHandled{};
+    });
+    Dispatch("0:20000060:44444444:needminiphoto:a:b");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].command, tNetMessage::NeedMiniPhoto);
+    EXPECT_EQ(seen[0].fields, "a:b");
+    EXPECT_EQ(seen[0].senderUid, kPeer);
+    EXPECT_EQ(seen[0].messageId, 20000060);
+    EXPECT_EQ(seen[0].address, kPeerAddress);
+    EXPECT_EQ(seen[0].contact, station_.Find(kPeer));
+
+    int takenOver = 0;
+    S().Dispatcher().On(tNetMessage::NeedMiniPhoto, [&](const tReceived&) {
+        ++takenOver;
+        return tHandled{};
+    });
+    Dispatch("0:20000061:55555555:NeedMiniPhoto");
+    EXPECT_EQ(seen.size(), 1u);
+    EXPECT_EQ(takenOver, 1);
+}
+
+TEST_F(DispatcherTest, AFailingHandlerEndsTheDispatchUnlessItHasAnErrorNumber)
+{
+    auto failing = [](const tReceived&) -> tHandled { throw std::runtime_error("broken"); };
+    S().Dispatcher().On(tNetMessage::AreYouActive, failing);
+    EXPECT_ANY_THROW(Dispatch("0:20000070:44444444:AreYouActive"));
+    EXPECT_TRUE(Replies().empty());
+
+    S().Dispatcher().On(tNetMessage::AreYouActive, failing, 13);
+    Dispatch("0:20000071:44444444:AreYouActive");
+    EXPECT_EQ(Replies().size(), 1u);
+    EXPECT_EQ(station_.ErrorNumbers(), std::vector<int>{13});
+    // Through the hand-over the escaping failure is logged, not thrown.
+    S().Dispatcher().On(tNetMessage::AreYouActive, failing);
+    EXPECT_FALSE(S().Dispatcher().HandOver("0:20000072:44444444:AreYouActive", kPeerAddress));
+    EXPECT_EQ(station_.ErrorNumbers(), (std::vector<int>{13, 17}));
+}
+
+TEST_F(DispatcherTest, TheHandOverRefreshesWhatTheHandlersAskFor)
+{
+    KnowPeer();
+    const test::tRecordingFrontend& ui = station_.frontend;
+    tDispatcher& dispatcher = S().Dispatcher();
+    // A departure: the list repainted, the contact's window refreshed.
+    EXPECT_TRUE(dispatcher.HandOver("0:20000080:44444444:GoodBye", kPeerAddress));
+    EXPECT_EQ(ui.repaints, 1);
+    EXPECT_EQ(ui.rebuilds, 0);
+    EXPECT_EQ(ui.refreshedWindows, std::vector<int32_t>{kPeer});
+    // Back under the same name: its state changed, a repaint is enough.
+    EXPECT_TRUE(dispatcher.HandOver(Welcome(20000081), kPeerAddress));
+    EXPECT_EQ(ui.repaints, 2);
+    EXPECT_EQ(ui.rebuilds, 0);
+    // Under a new name the list is rebuilt.
+    EXPECT_TRUE(dispatcher.HandOver("0:20000082:44444444:Welcome:" + EncodeBase64("Pavel") + ":" +
+                                        EncodeBase64(ToCp1251(QStringLiteral("Склад"))) + ":pc3:OFFICE:1:0:Online:0::",
+                                    kPeerAddress));
+    EXPECT_EQ(ui.repaints, 2);
+    EXPECT_EQ(ui.rebuilds, 1);
+    EXPECT_EQ(ui.refreshedWindows, (std::vector<int32_t>{kPeer, kPeer, kPeer}));
+    // Nothing to refresh after a probe, nor after a line the allow-list keeps out.
+    EXPECT_TRUE(dispatcher.HandOver("0:20000083:44444444:AreYouActive", kPeerAddress));
+    S().Settings().AllowedIPs = QStringLiteral("127.0.0.9");
+    EXPECT_TRUE(dispatcher.HandOver("0:20000084:44444444:GoodBye", kPeerAddress));
+    EXPECT_EQ(ui.repaints, 2);
+    EXPECT_EQ(ui.refreshedWindows.size(), 3u);
+    EXPECT_EQ(station_.Contact(kPeer).Status, tStatusesOnline::Online);
 }
 
 }  // namespace

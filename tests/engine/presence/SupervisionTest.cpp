@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <net/if_arp.h>
+#include <stdexcept>
 
 namespace kestrava {
 namespace {
@@ -186,6 +187,55 @@ TEST(HalfOpenCheck, WarnsOnceWhenFewThreadsEverEnded)
         s.Supervisor().CatchIP_Timer().stop();
         for (int i = c.destroyed; i < c.created; ++i) s.Outbox().Shared().ConnectionThreads.Destroyed();
     }
+}
+
+}  // namespace
+}  // namespace kestrava
+
+namespace kestrava {
+namespace {
+
+TEST_F(SupervisionTest, TheTickRunsItsDutiesInOrderAndThoseAfterThePumpOnlyWhileTheGateIsOpen)
+{
+    tSupervisor& supervisor = S().Supervisor();
+    QStringList ran;
+    for (const auto& [stage, name] : {std::pair{tTickStage::UpdateCheck, "update"},
+                                      {tTickStage::History, "history"},
+                                      {tTickStage::Relay, "relay"},
+                                      {tTickStage::ContactPopup, "popup"}})
+        supervisor.AddDuty(stage, [&ran, name] { ran << QLatin1String(name); });
+    supervisor.CatchIP_TimerTimer();
+    EXPECT_EQ(ran.join(u','), "popup,history,relay,update");
+    EXPECT_TRUE(supervisor.CatchIP_Timer().isActive());  // re-armed
+
+    // Five running connection threads close the gate of HalfOpenLimit 10.
+    ran.clear();
+    tConnectionThreads& threads = S().Outbox().Shared().ConnectionThreads;
+    for (int i = 0; i < 5; ++i) threads.Started();
+    supervisor.CatchIP_TimerTimer();
+    EXPECT_EQ(ran.join(u','), "popup,history");
+    for (int i = 0; i < 5; ++i) threads.Destroyed();
+    supervisor.CatchIP_Timer().stop();
+}
+
+TEST_F(SupervisionTest, AFailingDutyIsLoggedUnderItsNumberOrEndsTheTick)
+{
+    tSupervisor& supervisor = S().Supervisor();
+    QStringList ran;
+    supervisor.AddDuty(
+        tTickStage::History, [] { throw std::runtime_error("disk full"); }, 42);
+    supervisor.AddDuty(tTickStage::Relay, [&ran] { ran << QStringLiteral("relay"); });
+    supervisor.CatchIP_TimerTimer();
+    EXPECT_EQ(ran, QStringList{QStringLiteral("relay")});
+    EXPECT_EQ(station_.ErrorNumbers(), std::vector<int>{42});
+
+    // Without a number of its own, a failure ends the tick, which re-arms.
+    supervisor.AddDuty(tTickStage::ContactPopup, [] { throw std::runtime_error("gone"); });
+    supervisor.CatchIP_TimerTimer();
+    EXPECT_EQ(ran.size(), 1);
+    EXPECT_EQ(station_.ErrorNumbers(), (std::vector<int>{42, 9}));
+    EXPECT_TRUE(supervisor.CatchIP_Timer().isActive());
+    supervisor.CatchIP_Timer().stop();
 }
 
 }  // namespace
