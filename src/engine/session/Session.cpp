@@ -1,5 +1,6 @@
 #include "session/Session.h"
 
+#include "app/CallAndWait.h"
 #include "app/Machine.h"
 #include "base/Cp1251.h"
 #include "net/Listener.h"
@@ -90,15 +91,12 @@ bool tSession::StartListener(QString* error)
     tListener::tHooks hooks;
     hooks.handOver = [this](const QByteArray& payload, const QByteArray& address) {
         bool dispatched = false;
-        QMetaObject::invokeMethod(
-            dispatcher_.get(), [&] { dispatched = dispatcher_->HandOver(payload, address); },
-            Qt::BlockingQueuedConnection);
+        CallAndWait(dispatcher_.get(), [&] { dispatched = dispatcher_->HandOver(payload, address); });
         return dispatched;
     };
     hooks.groupList = [this] {
         QByteArray line;
-        QMetaObject::invokeMethod(
-            contacts_.get(), [&] { line = contacts_->GroupListLine(); }, Qt::BlockingQueuedConnection);
+        CallAndWait(contacts_.get(), [&] { line = contacts_->GroupListLine(); });
         return line;
     };
     hooks.diagnostics = &outbox_->Shared().Diagnostics;
