@@ -106,7 +106,7 @@ void tDispatcher::Reply(const tReceived& line, bool answered, const tHandled& ha
             if (handled.accepted)
                 reply(tNetMessage::Ok, tSendMode::Direct, tQueueId::Message);
             else
-                reply(tNetMessage::TextIsSpam, tSendMode::Direct, tQueueId::Message, handled.notify);
+                reply(tNetMessage::TextIsSpam, tSendMode::Direct, tQueueId::Message, handled.senderBlocked ? "1" : "0");
             break;
         default:
             break;

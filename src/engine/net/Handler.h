@@ -28,9 +28,10 @@ struct tHandled {
     // The line was refused (a malformed or conflicting Welcome): no
     // awaited answer is taken and nothing is replied.
     bool refused = false;
-    // For a text message: answered Ok, or TextIsSpam with the notify flag.
+    // For a text message: answered Ok, or TextIsSpam, which tells the
+    // sender whether it is blocked.
     bool accepted = true;
-    QByteArray notify = "0";
+    bool senderBlocked = false;
     tRefresh refresh;
 };
 
