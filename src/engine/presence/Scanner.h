@@ -53,7 +53,6 @@ public:
     int ScanThreadsFinished() const { return scanThreadsFinishedTotal_; }
     tProbeKind ProbeKind() const { return config_.probeKind; }
     QTimer& TimerScanNet() { return timerScanNet_; }
-    const QTimer& TimerScanNet() const { return timerScanNet_; }
 
     // The scan timer runs every ReScan minutes from the login on.
     void StartTimer();
