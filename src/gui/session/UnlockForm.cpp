@@ -69,15 +69,15 @@ void TUnlockForm::SetPadlock(const QPixmap& picture)
 void TUnlockForm::ShowAt(const QPoint& mouse)
 {
     adjustSize();
+    // Shown first: the frame's size is known only then.
+    show();
     const QScreen* screen = QGuiApplication::screenAt(mouse);
     if (!screen) screen = QGuiApplication::primaryScreen();
-    const QRect work = screen->availableGeometry();
+    const QRect whole = screen->geometry();
     const QSize size = frameGeometry().size();
     int left = mouse.x();
-    if (left + size.width() > screen->geometry().right())
-        left = screen->geometry().right() + 1 - size.width() - kMargin;
-    move(left, work.bottom() + 1 - size.height() - kMargin);
-    show();
+    if (left + size.width() > whole.right()) left = whole.right() + 1 - size.width() - kMargin;
+    move(left, screen->availableGeometry().bottom() + 1 - size.height() - kMargin);
     raise();
     activateWindow();
     EditPassword->setFocus();

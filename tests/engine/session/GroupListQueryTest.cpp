@@ -3,61 +3,12 @@
 #include "net/NetMessage.h"
 #include "net/Socket.h"
 #include "net/WireLine.h"
+#include "support/AdminStation.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <atomic>
-#include <thread>
 
 namespace kestrava {
 namespace {
-
-// The administrator's workstation as far as the query sees it: it takes
-// one connection, reads the request and sends the scripted reply, then
-// holds the connection open until the asking side closes it.
-class tAdminStation {
-public:
-    explicit tAdminStation(QByteArray reply) : reply_(std::move(reply))
-    {
-        listening_ = ListenTcp("127.0.0.2", 0);
-        port_ = LocalPort(listening_.Fd());
-        thread_ = std::thread([this] { Serve(); });
-    }
-    ~tAdminStation()
-    {
-        listening_.Shutdown();
-        if (thread_.joinable()) thread_.join();
-    }
-    uint16_t Port() const { return port_; }
-    // Once the asking side has closed the connection.
-    QByteArray Request()
-    {
-        thread_.join();
-        return request_;
-    }
-
-private:
-    void Serve()
-    {
-        const tSocket client(::accept(listening_.Fd(), nullptr, nullptr));
-        if (!client.IsOpen()) return;
-        const int fd = client.Fd();
-        tLineReader reader(fd, kMaxLineLength);
-        QByteArray line;
-        if (reader.ReadLine(line) != tLineReader::tResult::Line) return;
-        request_ = line;
-        WriteAll(fd, reply_);
-        char byte;
-        while (::recv(fd, &byte, 1, 0) > 0) {
-        }
-    }
-
-    QByteArray reply_;
-    tSocket listening_;
-    uint16_t port_ = 0;
-    std::thread thread_;
-    QByteArray request_;
-};
 
 TEST(GroupListQuery, RepliesAreReadUpToTheFirstEmptyName)
 {
@@ -81,7 +32,7 @@ TEST(GroupListQuery, RepliesAreReadUpToTheFirstEmptyName)
     };
     for (const tCase& c : cases) {
         SCOPED_TRACE(c.name);
-        tAdminStation station(c.reply);
+        test::tAdminStation station(c.reply);
         EXPECT_EQ(AskGroupList("127.0.0.2", station.Port(), 1000), c.groups);
         EXPECT_EQ(station.Request(), ComposeLine(kGetListOfGroups));
     }
