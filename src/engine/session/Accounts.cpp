@@ -24,9 +24,9 @@ tAccountResult Refusal(const QString& message, tDialogKind kind = tDialogKind::W
     return {.ok = false, .message = message, .kind = kind, .clear = clear};
 }
 
-tAccountResult Success(tRegistration user, const QString& message = {})
+tAccountResult Success(tRegistration user)
 {
-    return {.ok = true, .message = message, .kind = tDialogKind::Information, .user = std::move(user)};
+    return {.ok = true, .kind = tDialogKind::Information, .user = std::move(user)};
 }
 
 // The file keeps one line per text, in Windows-1251.
