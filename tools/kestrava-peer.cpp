@@ -6,7 +6,9 @@
 #include "base/Cp1251.h"
 #include "base/Random.h"
 #include "net/Socket.h"
+#include "session/Accounts.h"
 #include "session/Session.h"
+#include "session/UserList.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -59,8 +61,13 @@ int main(int argc, char** argv)
                                         QStringLiteral("Scan range FIRST-LAST instead of the own /24."),
                                         QStringLiteral("range"));
     const QCommandLineOption noScanOption(QStringLiteral("no-scan"), QStringLiteral("Do not scan for peers."));
+    const QCommandLineOption userOption(QStringLiteral("user"),
+                                        QStringLiteral("Log in as this registered user instead of --uid/--name/..."),
+                                        QStringLiteral("uid"));
+    const QCommandLineOption passwordOption(QStringLiteral("password"), QStringLiteral("The user's password."),
+                                            QStringLiteral("password"));
     parser.addOptions({addressOption, portOption, dataOption, uidOption, nameOption, groupOption, sexOption, scanOption,
-                       noScanOption});
+                       noScanOption, userOption, passwordOption});
     parser.process(app);
 
     auto fail = [](const QString& text) {
@@ -89,6 +96,18 @@ int main(int argc, char** argv)
     } catch (const std::exception& e) {
         return fail(QString::fromLocal8Bit(e.what()));
     }
+    std::optional<tRegistration> user;
+    if (parser.isSet(userOption)) {
+        if (parser.isSet(uidOption) || parser.isSet(nameOption) || parser.isSet(groupOption) || parser.isSet(sexOption))
+            return fail(QStringLiteral("--user replaces --uid, --name, --group and --sex"));
+        const std::vector<tRegistration> users = LoadUserList(folders, ReadMachineKey(folders.MachineKeyFile()));
+        const int index = FindUser(users, parser.value(userOption).toInt());
+        if (index < 0) return fail(QStringLiteral("no registered user ") + parser.value(userOption));
+        user = users[size_t(index)];
+        // Without a start-up window the "do not ask" box is the stored flag.
+        if (!LoginAllowed(*user, parser.value(passwordOption), true)) return fail(QStringLiteral("wrong password"));
+        uid = user->uid;
+    }
     if (!QDir().mkpath(folders.UserFolder(uid)))
         return fail(QStringLiteral("cannot create folder ") + folders.UserFolder(uid));
 
@@ -103,6 +122,11 @@ int main(int argc, char** argv)
     config.userName = ToCp1251(parser.value(nameOption));
     config.groupName = ToCp1251(parser.value(groupOption));
     config.isMale = sex == QLatin1String("m");
+    if (user) {
+        config.userName = user->nickName;
+        config.groupName = user->groupName;
+        config.isMale = user->isMale;
+    }
     // A range given for this run is not the user's setting.
     config.writeSettings = !parser.isSet(scanOption) && !parser.isSet(noScanOption);
     tSession session(config);

@@ -126,6 +126,11 @@ QByteArray EncipherText(const QByteArray& plain, const QByteArray& key)
     return TransformBlocks(padded, key, EncryptBlock);
 }
 
+QByteArray EncipherBlocks(const QByteArray& plain, const QByteArray& key)
+{
+    return TransformBlocks(plain, key, EncryptBlock);
+}
+
 QByteArray DecipherText(const QByteArray& cipher, const QByteArray& key)
 {
     return TransformBlocks(cipher, key, DecryptBlock);
