@@ -1,0 +1,138 @@
+#pragma once
+#include <array>
+#include <string_view>
+
+namespace kestrava {
+
+// How a window uses a theme picture. Every kind is stored as PNG; an icon has
+// the sizes its users ask for, a cursor its hot spot.
+enum class tThemeKind { Bitmap, Icon, Cursor, Png };
+
+struct tThemeName {
+    std::string_view name;
+    tThemeKind kind;
+};
+
+// Every picture the windows ask the theme library for. A theme that lacks one
+// of them is refused when it is built.
+inline constexpr auto kThemeNames = std::to_array<tThemeName>({
+    {"zButtonMessage2all", tThemeKind::Bitmap},
+    {"zButtonSetup", tThemeKind::Bitmap},
+    {"zButtonPersonalStatus", tThemeKind::Bitmap},
+    {"zButtonSearchUsers", tThemeKind::Bitmap},
+    {"zButtonInternet", tThemeKind::Bitmap},
+    {"zButtonLock", tThemeKind::Bitmap},
+    {"zButtonGroupOn", tThemeKind::Bitmap},
+    {"zButtonGroupOff", tThemeKind::Bitmap},
+    {"zButtonShowOffUsers", tThemeKind::Bitmap},
+    {"zButtonShowOnlineUsers", tThemeKind::Bitmap},
+    {"zButtonSoundOn", tThemeKind::Bitmap},
+    {"zButtonSoundOff", tThemeKind::Bitmap},
+    {"zButtonMainFormFrontIn", tThemeKind::Bitmap},
+    {"zButtonMainFormBehind", tThemeKind::Bitmap},
+    {"zclBackground1", tThemeKind::Bitmap},
+    {"zclPointerGreen", tThemeKind::Bitmap},
+    {"zPopupSelector", tThemeKind::Bitmap},
+    {"zButtonAboutContact", tThemeKind::Bitmap},
+    {"zButtonAdjust2Contact", tThemeKind::Bitmap},
+    {"zButtonCompactWindow", tThemeKind::Bitmap},
+    {"zButtonContactShare", tThemeKind::Bitmap},
+    {"zButtonFileFolder", tThemeKind::Bitmap},
+    {"zButtonHistory", tThemeKind::Bitmap},
+    {"zButtonFile4Contact", tThemeKind::Bitmap},
+    {"zButtonQuotation", tThemeKind::Bitmap},
+    {"zButtonStoredAnswers", tThemeKind::Bitmap},
+    {"zButtonClearDialog", tThemeKind::Bitmap},
+    {"zButtonSelectSmile", tThemeKind::Bitmap},
+    {"zButtonLink2Resource", tThemeKind::Bitmap},
+    {"zButtonSetupArrowRight", tThemeKind::Bitmap},
+    {"zButtonSpellOn", tThemeKind::Bitmap},
+    {"zButtonSpellOff", tThemeKind::Bitmap},
+    {"zButtonTempSoundOn", tThemeKind::Bitmap},
+    {"zButtonTempSoundOff", tThemeKind::Bitmap},
+    {"zButtonReportTypeOn", tThemeKind::Bitmap},
+    {"zButtonReportTypeOff", tThemeKind::Bitmap},
+    {"zButtonActiveContacts", tThemeKind::Bitmap},
+    {"zButtonSaveChat", tThemeKind::Bitmap},
+    {"zButtonEdit", tThemeKind::Bitmap},
+    {"zButtonClose", tThemeKind::Bitmap},
+    {"zButtonFind", tThemeKind::Bitmap},
+    {"zButtonSaveAs", tThemeKind::Bitmap},
+    {"zButtonSetupClearHistory", tThemeKind::Bitmap},
+    {"zPopup_MW_Answers", tThemeKind::Bitmap},
+    {"zPopup_MW_Copy", tThemeKind::Bitmap},
+    {"zPopup_MW_Cut", tThemeKind::Bitmap},
+    {"zPopup_MW_Paste", tThemeKind::Bitmap},
+    {"zPopup_MW_Print", tThemeKind::Bitmap},
+    {"zPopup_MW_Quote", tThemeKind::Bitmap},
+    {"zPopup_MW_SpellText", tThemeKind::Bitmap},
+    {"zPopup_MW_SpellWord", tThemeKind::Bitmap},
+    {"zwmBackground1", tThemeKind::Bitmap},
+    {"zButtonListen2sound", tThemeKind::Bitmap},
+    {"zButtonOpenFolder", tThemeKind::Bitmap},
+    {"zButtonSavePhoto", tThemeKind::Bitmap},
+    {"zButtonSetupDelete", tThemeKind::Bitmap},
+    {"zButtonSetupArrowLeft", tThemeKind::Bitmap},
+    {"zMainMenu_Show_Hide", tThemeKind::Icon},
+    {"zMainMenu_Setup", tThemeKind::Icon},
+    {"zMainMenu_Internet", tThemeKind::Icon},
+    {"zMainMenu_Lock", tThemeKind::Icon},
+    {"zMainMenu_ChangeUser", tThemeKind::Icon},
+    {"zUnlock", tThemeKind::Icon},
+    {"zIconAnecdote", tThemeKind::Icon},
+    {"zIconChat", tThemeKind::Icon},
+    {"zIconFile", tThemeKind::Icon},
+    {"zIconFindContacts", tThemeKind::Icon},
+    {"zIconHistory", tThemeKind::Icon},
+    {"zIconInternet", tThemeKind::Icon},
+    {"zIconMultiWindow", tThemeKind::Icon},
+    {"zIconSmilesActions", tThemeKind::Icon},
+    {"zIconSmilesEmotions", tThemeKind::Icon},
+    {"zIconSmilesGestures", tThemeKind::Icon},
+    {"zIconSmilesLove", tThemeKind::Icon},
+    {"zIconSmilesState", tThemeKind::Icon},
+    {"zIconSmilesVarious", tThemeKind::Icon},
+    {"zIconSmilesClose", tThemeKind::Icon},
+    {"zNone", tThemeKind::Icon},
+    {"zDragAndDropUser", tThemeKind::Cursor},
+    {"zDragAndDropNoUser", tThemeKind::Cursor},
+    {"zDragAndDropGroup", tThemeKind::Cursor},
+    {"zDragAndDropNoGroup", tThemeKind::Cursor},
+    {"zStartupLogo", tThemeKind::Png},
+    {"zMainMenu_BackgroundImage", tThemeKind::Png},
+    {"zMainMenu_Selector", tThemeKind::Png},
+    {"zPopup_Wikipedia", tThemeKind::Png},
+    {"zPopup_Vocabularies", tThemeKind::Png},
+    {"zPopup_Translator", tThemeKind::Png},
+    {"zPopup_RSS", tThemeKind::Png},
+    {"zAboutContact", tThemeKind::Png},
+    {"zAdjust2contact", tThemeKind::Png},
+    {"zCloseAllGroup", tThemeKind::Png},
+    {"zContactShare", tThemeKind::Png},
+    {"zDeleteContact", tThemeKind::Png},
+    {"zDownloadedFiles", tThemeKind::Png},
+    {"zFindContact", tThemeKind::Png},
+    {"zHistory", tThemeKind::Png},
+    {"zOpenAllGroup", tThemeKind::Png},
+    {"zRenameContact", tThemeKind::Png},
+    {"zRenameGroup", tThemeKind::Png},
+    {"zImageRenameContact", tThemeKind::Png},
+    {"zImageRenameGroup", tThemeKind::Png},
+    {"zImageMale", tThemeKind::Png},
+    {"zImageFemale", tThemeKind::Png},
+    {"zTurnOn", tThemeKind::Png},
+    {"zTurnOff", tThemeKind::Png},
+    {"zIsent", tThemeKind::Png},
+    {"zContactSent", tThemeKind::Png},
+    {"zMultiSent", tThemeKind::Png},
+    {"zServiceSent", tThemeKind::Png},
+    {"zMessageDelivered", tThemeKind::Png},
+    {"zMessageBanned", tThemeKind::Png},
+    {"zBG_Anecdote", tThemeKind::Png},});
+
+// The birthday window's pictures live in the second library, one per number
+// of days left (0 is the day itself).
+inline constexpr int kBirthdayPictures = 3;
+inline constexpr std::string_view kBirthdayPrefix = "zbirthday";
+
+}  // namespace kestrava
