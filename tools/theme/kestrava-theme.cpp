@@ -89,7 +89,7 @@ bool WriteQrc(const QString& file, const QString& section, const QStringList& na
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Text)) return false;
     QTextStream text(&out);
-    text << "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/\">\n";
+    text << "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/" << section << "\">\n";
     for (const QString& name : names) text << "  <file alias=\"" << name << "\">" << section << '/' << name << "</file>\n";
     text << "</qresource>\n</RCC>\n";
     text.flush();

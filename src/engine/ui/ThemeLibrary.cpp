@@ -1,5 +1,7 @@
 #include "ui/ThemeLibrary.h"
 
+#include "ui/ThemeNames.h"
+
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QResource>
@@ -11,8 +13,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcTheme, "kestrava.theme")
 
-const QString kRoot = QStringLiteral("/kestrava-theme");
-
 }  // namespace
 
 std::unique_ptr<tThemeLibrary> tThemeLibrary::Load(const QString& file)
@@ -21,7 +21,7 @@ std::unique_ptr<tThemeLibrary> tThemeLibrary::Load(const QString& file)
         qCWarning(lcTheme).noquote() << "Theme library missing:" << file;
         return nullptr;
     }
-    if (!QResource::registerResource(file, kRoot)) {
+    if (!QResource::registerResource(file)) {
         qCWarning(lcTheme).noquote() << "Theme library cannot be loaded:" << file;
         return nullptr;
     }
@@ -30,7 +30,7 @@ std::unique_ptr<tThemeLibrary> tThemeLibrary::Load(const QString& file)
 
 tThemeLibrary::~tThemeLibrary()
 {
-    QResource::unregisterResource(file_, kRoot);
+    QResource::unregisterResource(file_);
 }
 
 QString ThemeLibraryFile(const QString& themesFolder)
@@ -45,8 +45,14 @@ QString BirthdayLibraryFile(const QString& themesFolder)
 
 QString ThemePicturePath(QStringView name, QStringView variant)
 {
-    QString path = u':' + kRoot + u'/' + name;
-    if (!variant.isEmpty()) path += u'.' + variant;
+    // Each library's pictures lie in a folder named after it.
+    const bool birthday = name.startsWith(QLatin1StringView(kBirthdayPrefix.data(), qsizetype(kBirthdayPrefix.size())));
+    QString path = birthday ? QStringLiteral(":/Vornelka_/") : QStringLiteral(":/Vornelka/");
+    path += name;
+    if (!variant.isEmpty()) {
+        path += u'.';
+        path += variant;
+    }
     return path + QStringLiteral(".png");
 }
 

@@ -8,9 +8,10 @@
 namespace kestrava {
 
 // The theme library: a Qt binary resource file of PNG pictures, each stored
-// as "<name>.png" (an icon's other sizes as "<name>.<W>x<H>.png", a cursor's
-// hot spot in the PNG text "HotSpot" as "x,y"). Both libraries are mapped
-// under one root, so a picture is found by its name alone.
+// as "/Vornelka/<name>.png" (an icon's other sizes as "<name>.<W>x<H>.png",
+// a cursor's hot spot in the PNG text "HotSpot" as "x,y"). The birthday
+// library holds "/Vornelka_/zbirthday<days>.png". A picture is found by its
+// name alone.
 //
 // The file is memory-mapped while registered: a new theme must replace it by
 // rename, never by writing over it.
@@ -35,7 +36,7 @@ private:
 QString ThemeLibraryFile(const QString& themesFolder);     // "Vornelka.rcc"
 QString BirthdayLibraryFile(const QString& themesFolder);  // "Vornelka_.rcc"
 
-// ":/kestrava-theme/<name>.png"; variant is a size such as "16x16".
+// The resource path of a picture; variant is a size such as "16x16".
 QString ThemePicturePath(QStringView name, QStringView variant = {});
 bool ThemeHas(QStringView name);
 
