@@ -80,8 +80,8 @@ TEST(ApplyRoundedRegion, FollowsItsSettingOnFramelessWindowsOnly)
         bool frameless;
         bool masked;
     } cases[] = {
-        {tWindowShape::MainWindow, true, true},     {tWindowShape::MessageWindow, true, false},
-        {tWindowShape::Other, true, true},          {tWindowShape::MainWindow, false, false},
+        {tWindowShape::MainWindow, true, true}, {tWindowShape::MessageWindow, true, false},
+        {tWindowShape::Other, true, true},      {tWindowShape::MainWindow, false, false},
         {tWindowShape::Other, false, false},
     };
     for (const auto& c : cases) {

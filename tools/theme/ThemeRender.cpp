@@ -52,7 +52,8 @@ QImage tPictureRenderer::Render(const tPicture& picture, const tPictureSize& siz
         const QString file = Resolve(layer.source, int(std::lround(box.width())));
         QSvgRenderer svg(file);
         if (file.isEmpty() || !svg.isValid()) {
-            errors << QStringLiteral("line %1: %2: no picture for %3").arg(picture.line).arg(picture.name, layer.source);
+            errors
+                << QStringLiteral("line %1: %2: no picture for %3").arg(picture.line).arg(picture.name, layer.source);
             continue;
         }
         // Artwork drawn for the canvas's own shape (backgrounds, logos) fills

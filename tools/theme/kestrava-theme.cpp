@@ -22,10 +22,14 @@ namespace {
 QString KindName(tThemeKind kind)
 {
     switch (kind) {
-        case tThemeKind::Bitmap: return QStringLiteral("bitmap");
-        case tThemeKind::Icon: return QStringLiteral("icon");
-        case tThemeKind::Cursor: return QStringLiteral("cursor");
-        case tThemeKind::Png: return QStringLiteral("png");
+        case tThemeKind::Bitmap:
+            return QStringLiteral("bitmap");
+        case tThemeKind::Icon:
+            return QStringLiteral("icon");
+        case tThemeKind::Cursor:
+            return QStringLiteral("cursor");
+        case tThemeKind::Png:
+            return QStringLiteral("png");
     }
     return {};
 }
@@ -67,7 +71,10 @@ void CheckRequired(const tManifest& manifest, QStringList& errors)
                 errors << QStringLiteral("line %1: %2 must be a %3").arg(picture->line).arg(name, kind);
         }
         if (!missing.isEmpty())
-            errors << QStringLiteral("[%1] lacks %2 pictures: %3").arg(section).arg(missing.size()).arg(missing.join(u' '));
+            errors << QStringLiteral("[%1] lacks %2 pictures: %3")
+                          .arg(section)
+                          .arg(missing.size())
+                          .arg(missing.join(u' '));
     }
     for (const auto& [section, pictures] : manifest.sections) {
         std::set<QString> seen;
@@ -90,7 +97,8 @@ bool WriteQrc(const QString& file, const QString& section, const QStringList& na
     if (!out.open(QIODevice::WriteOnly | QIODevice::Text)) return false;
     QTextStream text(&out);
     text << "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/" << section << "\">\n";
-    for (const QString& name : names) text << "  <file alias=\"" << name << "\">" << section << '/' << name << "</file>\n";
+    for (const QString& name : names)
+        text << "  <file alias=\"" << name << "\">" << section << '/' << name << "</file>\n";
     text << "</qresource>\n</RCC>\n";
     text.flush();
     return out.commit();

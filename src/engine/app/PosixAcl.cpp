@@ -30,7 +30,7 @@ struct tAcl {
 };
 
 constexpr std::pair<acl_tag_t, uint16_t> kTags[] = {
-    {ACL_USER_OBJ, tAclEntry::UserObj}, {ACL_USER, tAclEntry::User},   {ACL_GROUP_OBJ, tAclEntry::GroupObj},
+    {ACL_USER_OBJ, tAclEntry::UserObj}, {ACL_USER, tAclEntry::User}, {ACL_GROUP_OBJ, tAclEntry::GroupObj},
     {ACL_GROUP, tAclEntry::Group},      {ACL_MASK, tAclEntry::Mask}, {ACL_OTHER, tAclEntry::Other},
 };
 

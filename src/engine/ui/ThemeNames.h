@@ -128,7 +128,8 @@ inline constexpr auto kThemeNames = std::to_array<tThemeName>({
     {"zServiceSent", tThemeKind::Png},
     {"zMessageDelivered", tThemeKind::Png},
     {"zMessageBanned", tThemeKind::Png},
-    {"zBG_Anecdote", tThemeKind::Png},});
+    {"zBG_Anecdote", tThemeKind::Png},
+});
 
 // The birthday window's pictures live in the second library, one per number
 // of days left (0 is the day itself).

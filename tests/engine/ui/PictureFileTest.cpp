@@ -2,10 +2,10 @@
 #include "ui/PictureFile.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
-#include <zlib.h>
 
 using namespace kestrava;
 using namespace kestrava::test;

@@ -134,7 +134,7 @@ TEST_F(BuiltTheme, SizesTheWindowsRelyOn)
         const char* name;
         QSize size;
     } cases[] = {
-        {"zButtonSetup", {16, 16}},  {"zUnlock", {48, 48}},           {"zNone", {16, 16}},
+        {"zButtonSetup", {16, 16}},    {"zUnlock", {48, 48}},          {"zNone", {16, 16}},
         {"zIconSmilesLove", {54, 31}}, {"zIconSmilesClose", {27, 27}}, {"zclPointerGreen", {64, 20}},
     };
     for (const auto& c : cases) {
