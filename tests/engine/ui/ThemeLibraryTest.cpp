@@ -1,4 +1,5 @@
 #include "support/Pictures.h"
+#include "ui/MainWindowPictures.h"
 #include "ui/ThemeLibrary.h"
 #include "ui/ThemeNames.h"
 
@@ -145,6 +146,18 @@ TEST_F(BuiltTheme, SizesTheWindowsRelyOn)
     // Window icons carry the sizes of menus and of task bars.
     EXPECT_TRUE(ThemeHas(QStringLiteral("zIconChat")));
     EXPECT_EQ(QImage(ThemePicturePath(u"zIconChat", u"48x48")).size(), QSize(48, 48));
+}
+
+TEST_F(BuiltTheme, ToggleButtonsHaveTwoDifferentPictures)
+{
+    for (tMainToggle toggle :
+         {tMainToggle::ShowGroups, tMainToggle::OnlineContacts, tMainToggle::Sound, tMainToggle::FormInFront}) {
+        const QImage on = LoadThemePng(Name(ToggleButtonPicture(toggle, true)));
+        const QImage off = LoadThemePng(Name(ToggleButtonPicture(toggle, false)));
+        EXPECT_FALSE(on.isNull()) << int(toggle);
+        EXPECT_FALSE(off.isNull()) << int(toggle);
+        EXPECT_NE(on, off) << int(toggle);
+    }
 }
 
 TEST_F(BuiltTheme, MissingPictureIsEmptyWithAWarning)
