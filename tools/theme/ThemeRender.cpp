@@ -50,8 +50,8 @@ QImage tPictureRenderer::Render(const tPicture& picture, const tPictureSize& siz
         QRectF box(square.x() + layer.place.x() * square.width(), square.y() + layer.place.y() * square.height(),
                    layer.place.width() * square.width(), layer.place.height() * square.height());
         const QString file = Resolve(layer.source, int(std::lround(box.width())));
-        QSvgRenderer svg(file);
-        if (file.isEmpty() || !svg.isValid()) {
+        QSvgRenderer svg;
+        if (file.isEmpty() || !svg.load(file)) {
             errors
                 << QStringLiteral("line %1: %2: no picture for %3").arg(picture.line).arg(picture.name, layer.source);
             continue;
