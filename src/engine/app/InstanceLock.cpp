@@ -51,15 +51,17 @@ tInstanceLock::tInstanceLock(const QString& folder)
     const QByteArray file = QFile::encodeName(dir + u'/' + LockFileName());
     fd_ = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ < 0) {
-        qCWarning(lcInstance).noquote() << "Lock file cannot be opened:" << QFile::decodeName(file) << "errno" << errno
-                                        << std::strerror(errno);
+        const int error = errno;
+        qCWarning(lcInstance).noquote() << "Lock file cannot be opened:" << QFile::decodeName(file) << "errno" << error
+                                        << std::strerror(error);
         return;
     }
     if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
-    alreadyRunning_ = errno == EWOULDBLOCK;
+    const int error = errno;
+    alreadyRunning_ = error == EWOULDBLOCK;
     if (!alreadyRunning_)
-        qCWarning(lcInstance).noquote() << "Lock file cannot be locked:" << QFile::decodeName(file) << "errno" << errno
-                                        << std::strerror(errno);
+        qCWarning(lcInstance).noquote() << "Lock file cannot be locked:" << QFile::decodeName(file) << "errno" << error
+                                        << std::strerror(error);
     ::close(fd_);
     fd_ = -1;
 }
