@@ -6,8 +6,7 @@
 
 namespace kestrava {
 
-// A POSIX access list read and written as the kernel's extended attribute,
-// the same bytes the acl library hands over, so no library is needed.
+// A POSIX access list, read and written through the acl library.
 enum class tAclKind { Access, Default };
 
 struct tAclEntry {
