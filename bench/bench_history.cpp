@@ -18,42 +18,69 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSignalSpy>
 #include <QTextBrowser>
 #endif
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <ctime>
 #include <functional>
 
 using namespace kestrava;
-using bench::Report;
 using test::tHistoryWorkspace;
 
 namespace {
 
 constexpr int32_t kContact = tHistoryWorkspace::kContact;
+// The records the viewer renders at a time.
+constexpr int THistoryPage = 50;
 
 // Conversation-like texts of 20 to 180 bytes, Russian and Latin, some with
 // line breaks and links.
 QByteArray Text(int n)
 {
-    static const QByteArray words[] = {ToCp1251(QStringLiteral("привет")), ToCp1251(QStringLiteral("отчёт")),
-                                       "deadline", ToCp1251(QStringLiteral("завтра")), "ok",
-                                       ToCp1251(QStringLiteral("совещание")), "\x02http://intranet/doc\x02",
-                                       ToCp1251(QStringLiteral("спасибо")), "\x1f", "2024"};
+    static const QByteArray words[] = {ToCp1251(QStringLiteral("привет")),
+                                       ToCp1251(QStringLiteral("отчёт")),
+                                       "deadline",
+                                       ToCp1251(QStringLiteral("завтра")),
+                                       "ok",
+                                       ToCp1251(QStringLiteral("совещание")),
+                                       "\x02http://intranet/doc\x02",
+                                       ToCp1251(QStringLiteral("спасибо")),
+                                       "\x1f",
+                                       "2024"};
     QByteArray text;
     const int length = 20 + (n * 7919) % 160;
     for (int w = n; text.size() < length; w = w * 31 + 7) text += words[unsigned(w) % 10] + ' ';
     return text.left(length);
 }
 
-double Millis(const std::function<void()>& run, int repeat = 1)
+double CpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e9 + now.tv_nsec;
+}
+
+// Wall time and processor time of the whole process (workers included) per
+// run, in milliseconds: other builds may share the machine.
+struct tTimed {
+    double wall = 0, cpu = 0;
+};
+
+tTimed Measure(const std::function<void()>& run, int repeat = 1)
 {
     QElapsedTimer timer;
+    const double cpu = CpuNs();
     timer.start();
     for (int n = 0; n < repeat; ++n) run();
-    return timer.nsecsElapsed() / 1e6 / repeat;
+    return {timer.nsecsElapsed() / 1e6 / repeat, (CpuNs() - cpu) / 1e6 / repeat};
+}
+
+void Report(const char* what, const tTimed& timed)
+{
+    std::printf("%-58s %9.2f ms  (processor %.2f ms)\n", what, timed.wall, timed.cpu);
+    std::fflush(stdout);
 }
 
 }  // namespace
@@ -78,52 +105,54 @@ int main(int argc, char** argv)
     tHistory& history = *ws.history;
 
     // Producers only queue: the cost of one AddHistoryEntry.
-    const int queued = std::min<int>(records, int(tHistory::kMaxQueued));
-    double writeMs = 0;
-    const double addMs = Millis([&] {
-        for (int n = 0; n < records; n += queued) {
-            for (int k = n; k < std::min(records, n + queued); ++k)
-                history.AddHistoryEntry(k % 2 ? tHistoryKind::Contact : tHistoryKind::Own, kContact, Text(k));
-            writeMs += Millis([&] { history.FlushNow(); });
-        }
-    }) - writeMs;
-    Report("AddHistoryEntry, one record", addMs * 1000 / records, "us");
-    Report("writing queued records, per second", records / (writeMs / 1000), "records/s");
-    const qint64 size = QFileInfo(ws.File(kContact)).size();
-    Report("history file", size / 1e6, "MB");
+    std::vector<QByteArray> texts;
+    for (int k = 0; k < records; ++k) texts.push_back(Text(k));
+    // A conversation over months: a message every 37 seconds or so.
+    const QDateTime start = ws.clock.Now().addDays(-60);
+    double addMs = 0, writeMs = 0;
+    for (int n = 0; n < records; n += int(tHistory::kMaxQueued)) {
+        const int end = std::min<int>(records, n + int(tHistory::kMaxQueued));
+        addMs += Measure([&] {
+                     for (int k = n; k < end; ++k)
+                         history.AddHistoryEntry(k % 3 ? tHistoryKind::Contact : tHistoryKind::Own, kContact, texts[k],
+                                                 start.addSecs(37 * k));
+                 }).wall;
+        writeMs += Measure([&] { history.FlushNow(); }).wall;
+    }
+    bench::Report("AddHistoryEntry, one record", addMs * 1000 / records, "us");
+    bench::Report("writing queued records", records / (writeMs / 1000), "records/s");
+    bench::Report("history file", QFileInfo(ws.File(kContact)).size() / 1e6, "MB");
 
-    // One tick's share: how many records the 3 ms budget writes.
-    for (int k = 0; k < 5000; ++k) history.AddHistoryEntry(tHistoryKind::Contact, kContact, Text(k));
+    // What one tick's budget of a few milliseconds writes (into another
+    // contact's history, which then holds 20,000 records).
+    for (int k = 0; k < 20000; ++k)
+        history.AddHistoryEntry(tHistoryKind::Contact, tHistoryWorkspace::kOtherContact, texts[k]);
     const size_t before = history.QueueLength();
-    const double tickMs = Millis([&] { history.FlushHistoryStep(); });
-    Report("one flush tick: records written", double(before - history.QueueLength()), "records");
-    Report("one flush tick: time", tickMs, "ms");
+    Report("one flush tick (3 ms budget)", Measure([&] { history.FlushHistoryStep(); }));
+    bench::Report("one flush tick: records written", double(before - history.QueueLength()), "records");
     history.FlushNow();
 
     Report("message window, last 4 records (mode 1)",
-           Millis([&] { history.ReadHistory(kContact, tHistoryMode::MessageWindow, 4); }, 100), "ms");
-    Report("last 20 records (mode 3)", Millis([&] { history.ReadHistory(kContact, tHistoryMode::Last20); }, 100),
-           "ms");
-    Report("every record deciphered (mode 0, reference)",
-           Millis([&] { history.ReadHistory(kContact, tHistoryMode::All); }), "ms");
+           Measure([&] { history.ReadHistory(kContact, tHistoryMode::MessageWindow, 4); }, 100));
+    Report("last 20 records (mode 3)", Measure([&] { history.ReadHistory(kContact, tHistoryMode::Last20); }, 100));
+    Report("every record deciphered (mode 0, for reference)",
+           Measure([&] { history.ReadHistory(kContact, tHistoryMode::All); }));
 
     {
         tHistoryBrowser browser(history);
-        Report("viewer engine: index and last page, first time", Millis([&] {
-                   browser.Load(kContact, tHistoryMode::All);
-                   browser.Records(browser.Count() - 50, 50);
-               }),
-               "ms");
-        Report("viewer engine: index and last page, again", Millis([&] {
-                   browser.Load(kContact, tHistoryMode::All);
-                   browser.Records(browser.Count() - 50, 50);
-               }),
-               "ms");
-        const tHeadingName name = [](const tHistoryRecord& r) { return r.own ? QStringLiteral("Я") : QStringLiteral("Вася"); };
-        Report("save as text", Millis([&] { SaveHistoryText(browser, name, ws.dir.filePath(QStringLiteral("h.txt"))); }),
-               "ms");
-        Report("save as RTF", Millis([&] { SaveHistoryRtf(browser, name, ws.dir.filePath(QStringLiteral("h.rtf"))); }),
-               "ms");
+        auto firstScreen = [&] {
+            browser.Load(kContact, tHistoryMode::All);
+            browser.Records(browser.Count() - THistoryPage, THistoryPage);
+        };
+        Report("viewer engine: index and last page, first time", Measure(firstScreen));
+        Report("viewer engine: index and last page, again", Measure(firstScreen));
+        const tHeadingName name = [](const tHistoryRecord& r) {
+            return r.own ? QStringLiteral("Я") : QStringLiteral("Вася");
+        };
+        Report("save as text",
+               Measure([&] { SaveHistoryText(browser, name, ws.dir.filePath(QStringLiteral("h.txt"))); }));
+        Report("save as RTF",
+               Measure([&] { SaveHistoryRtf(browser, name, ws.dir.filePath(QStringLiteral("h.rtf"))); }));
 
         // Search for a word that is not there: every record is looked at.
         auto search = [&](const QByteArray& word, bool matchCase) {
@@ -131,9 +160,9 @@ int main(int argc, char** argv)
             browser.Find({word, false, matchCase, false}, {browser.Count(), 0}, [&](const tFindHit&) { done = true; });
             test::WaitFor([&] { return done; }, 60000);
         };
-        Report("first search (deciphers every text on the worker)", Millis([&] { search("absent", false); }), "ms");
-        Report("later search, any case", Millis([&] { search("elsewhere", false); }, 5), "ms");
-        Report("later search, matching case", Millis([&] { search("nowhere", true); }, 5), "ms");
+        Report("first search (deciphers every text on the worker)", Measure([&] { search("absent", false); }));
+        Report("later search, any case", Measure([&] { search("elsewhere", false); }, 5));
+        Report("later search, matching case", Measure([&] { search("nowhere", true); }, 5));
     }
 
 #ifdef KESTRAVA_BENCH_GUI
@@ -145,20 +174,20 @@ int main(int argc, char** argv)
     form.Prepare(kContact);
     form.show();
     QApplication::processEvents();
-    Report("viewer window: whole history, first screen", Millis([&] {
+    Report("viewer window: whole history, first screen", Measure([&] {
                form.LoadHistory(kContact, tHistoryMode::All);
                QApplication::processEvents();
-           }),
-           "ms");
-    Report("viewer window: one more page while scrolling", Millis([&] { form.PrependPage(); }), "ms");
+           }));
+    Report("viewer window: one more page while scrolling", Measure([&] { form.PrependPage(); }));
     form.SearchText_Edit->setText(QStringLiteral("совещание"));
     form.LoadHistory(kContact, tHistoryMode::All);
-    Report("viewer window: search and select", Millis([&] {
-               QSignalSpy finished(&form, &THistoryForm::searchFinished);
+    bool found = false;
+    QObject::connect(&form, &THistoryForm::searchFinished, [&found](bool) { found = true; });
+    Report("viewer window: search and select", Measure([&] {
+               found = false;
                form.FindWordButtonClick();
-               finished.wait(60000);
-           }),
-           "ms");
+               test::WaitFor([&found] { return found; }, 60000);
+           }));
     if (!screenshot.isEmpty()) {
         QApplication::processEvents();
         form.grab().save(screenshot);

@@ -2,6 +2,7 @@
 #include "messaging/HistoryForm.h"
 #include "support/HistoryWorkspace.h"
 
+#include <gtest/gtest.h>
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QLabel>
@@ -14,7 +15,6 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
-#include <gtest/gtest.h>
 
 using namespace kestrava;
 using test::tHistoryWorkspace;
@@ -179,8 +179,9 @@ TEST_F(HistoryForm, DeleteAsksAndClearsOnlyOnYes)
     ws.frontend.dialogAnswer = mbNo;
     form.DeleteHistory->click();
     ASSERT_EQ(ws.frontend.dialogs.size(), 1u);
-    EXPECT_EQ(ws.frontend.dialogs[0].text,
-              QStringLiteral("Удаление истории контакта 'Вася'.\r\nВы действительно хотите удалить историю сообщений?"));
+    EXPECT_EQ(
+        ws.frontend.dialogs[0].text,
+        QStringLiteral("Удаление истории контакта 'Вася'.\r\nВы действительно хотите удалить историю сообщений?"));
     EXPECT_TRUE(QFile::exists(ws.File(kContact)));
     EXPECT_EQ(form.CountedRecordsPanel->text(), QStringLiteral("4"));
     EXPECT_TRUE(deleted.isEmpty());

@@ -4,12 +4,12 @@
 #include "messaging/History.h"
 #include "support/HistoryWorkspace.h"
 
-#include <QElapsedTimer>
-#include <QFileInfo>
-#include <csignal>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <csignal>
 
 using namespace kestrava;
 using test::tHistoryWorkspace;

@@ -23,7 +23,8 @@ struct tHistoryWorkspace {
     explicit tHistoryWorkspace(const QDateTime& start = QDateTime(QDate(2024, 5, 17), QTime(12, 34, 56)))
         : folders(QString(), dir.path()),
           clock(start),
-          log(clock, folders.UserFile(kOwnUid, tUserFileKind::ErrorLog), folders.UserFile(kOwnUid, tUserFileKind::TraceLog))
+          log(clock, folders.UserFile(kOwnUid, tUserFileKind::ErrorLog),
+              folders.UserFile(kOwnUid, tUserFileKind::TraceLog))
     {
         QDir().mkpath(folders.HistoryFolder(kOwnUid));
         history = std::make_unique<tHistory>(folders, kOwnUid, kKey, clock, log, frontend);

@@ -7,8 +7,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTimer>
 #include <QFileInfo>
+#include <QTimer>
 #include <algorithm>
 #include <limits>
 #include <thread>
@@ -21,7 +21,7 @@ constexpr int kErrorWriting = 8;
 constexpr int kErrorLocating = 101;
 constexpr int kErrorReading = 202;
 // Records written together in one opening of a file.
-constexpr size_t kRunLength = 256;
+constexpr size_t kRunLength = 64;
 
 QString NameOfSpecial(int32_t number)
 {
@@ -32,8 +32,8 @@ QString NameOfSpecial(int32_t number)
 
 }  // namespace
 
-tHistory::tHistory(const tFolders& folders, int32_t ownUid, QByteArray historyKey, const tClock& clock,
-                   tErrorLog& log, tFrontend& frontend)
+tHistory::tHistory(const tFolders& folders, int32_t ownUid, QByteArray historyKey, const tClock& clock, tErrorLog& log,
+                   tFrontend& frontend)
     : folders_(folders),
       ownUid_(ownUid),
       key_(historyKey),

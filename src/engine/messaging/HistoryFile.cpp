@@ -1,12 +1,12 @@
 #include "messaging/HistoryFile.h"
 
-#include <QFile>
-#include <cerrno>
 #include <fcntl.h>
-#include <thread>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QFile>
+#include <cerrno>
+#include <thread>
 
 namespace kestrava {
 
@@ -52,7 +52,10 @@ tHistoryStatus tHistoryFile::Open(const QString& path, tAccess access)
         }
         // O_NONBLOCK keeps a FIFO planted under the name from blocking the
         // opening; the type check below then refuses it.
-        const int flags = (create ? O_RDWR | O_CREAT : alone ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+        const int flags = (create  ? O_RDWR | O_CREAT
+                           : alone ? O_RDWR
+                                   : O_RDONLY) |
+                          O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
         fd_ = ::openat(dirFd_, name_.constData(), flags, 0666);
         if (fd_ < 0) {
             error_ = errno;
@@ -61,7 +64,7 @@ tHistoryStatus tHistoryFile::Open(const QString& path, tAccess access)
         }
         struct stat opened {};
         if (::fstat(fd_, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-            error_ = errno != 0 && !S_ISREG(opened.st_mode) ? EINVAL : errno;
+            error_ = S_ISREG(opened.st_mode) ? errno : EINVAL;
             Close();
             return tHistoryStatus::Failed;
         }
@@ -70,7 +73,8 @@ tHistoryStatus tHistoryFile::Open(const QString& path, tAccess access)
             Close();
             return error_ == EWOULDBLOCK ? tHistoryStatus::InUse : tHistoryStatus::Failed;
         }
-        struct stat locked {}, named {};
+        struct stat locked {
+        }, named{};
         if (::fstat(fd_, &locked) != 0) {
             error_ = errno;
             Close();
@@ -325,7 +329,8 @@ bool ReadTexts(tHistoryFile& file, const tRecordRef* refs, size_t count, bool mu
         buffer.resize(end - start);
         if (!file.ReadAt(start, buffer.data(), buffer.size())) return false;
         for (; i < j; ++i) {
-            const char* cipher = buffer.constData() + (refs[i].offset - start) + HeadSize(multiFile, refs[i].head.Own());
+            const char* cipher =
+                buffer.constData() + (refs[i].offset - start) + HeadSize(multiFile, refs[i].head.Own());
             if (!visit(refs[i], cipher)) return true;
         }
     }

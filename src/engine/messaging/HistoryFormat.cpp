@@ -16,7 +16,7 @@ struct tUnpacked {
 std::optional<tUnpacked> Unpack(const tRecordHead& head)
 {
     const auto p = uint32_t(head.packedTime);
-    const tUnpacked u{int(p >> 20),        int((p >> 16) & 0xF), int((p >> 11) & 0x1F),
+    const tUnpacked u{int(p >> 20),         int((p >> 16) & 0xF), int((p >> 11) & 0x1F),
                       int((p >> 6) & 0x1F), int(p & 0x3F),        head.Seconds()};
     if (u.year < 1 || !QDate::isValid(u.year, u.month, u.day)) return std::nullopt;
     if (u.hour > 23 || u.minute > 59 || u.second > 59) return std::nullopt;

@@ -32,15 +32,14 @@ tHistoryStatus tHistoryIndex::Update(const QString& path, bool multiFile, int wa
     // Grown in place: the records already indexed are still there when the
     // newest of them reads back the same (a removed file's inode may be
     // given to a new one).
-    bool extend = now.device == identity_.device && now.inode == identity_.inode && now.size >= validEnd_ &&
-                  !records_->empty();
+    bool extend =
+        now.device == identity_.device && now.inode == identity_.inode && now.size >= validEnd_ && !records_->empty();
     if (extend) {
         const history::tRecordRef& last = records_->back();
         char head[history::kRecordHead + history::kSenderSize];
         const qint64 length = history::HeadSize(multi_, last.head.Own());
-        const auto again = file.ReadAt(last.offset, head, length)
-                               ? history::ParseRecordHead(head, length, multi_)
-                               : std::nullopt;
+        const auto again =
+            file.ReadAt(last.offset, head, length) ? history::ParseRecordHead(head, length, multi_) : std::nullopt;
         extend = again && again->packedTime == last.head.packedTime && again->flags == last.head.flags &&
                  again->length == last.head.length && again->sender == last.head.sender;
     }

@@ -126,7 +126,8 @@ bool tHistorySearch::Prepare(const tSearchInput& input)
     qint64 more = 0;
     for (size_t n = have; n < records.size(); ++n) more += history::CipherSize(records[n].head.length);
     tHistoryFile file;
-    if (texts_->plain.size() + more > maxKeptText_ || file.OpenWaiting(input.path, tHistoryFile::tAccess::Read, kWorkerWaitMs) != tHistoryStatus::Ok) {
+    if (texts_->plain.size() + more > maxKeptText_ ||
+        file.OpenWaiting(input.path, tHistoryFile::tAccess::Read, kWorkerWaitMs) != tHistoryStatus::Ok) {
         texts_.reset();
         return false;
     }
@@ -202,24 +203,24 @@ tFindHit tHistorySearch::Stream(const tSearchInput& input, const tFindOptions& o
         refs.push_back((*input.records)[input.shown ? (*input.shown)[position] : position]);
 
     tHistoryFile file;
-    if (refs.empty() || file.OpenWaiting(input.path, tHistoryFile::tAccess::Read, kWorkerWaitMs) != tHistoryStatus::Ok) return {};
+    if (refs.empty() || file.OpenWaiting(input.path, tHistoryFile::tAccess::Read, kWorkerWaitMs) != tHistoryStatus::Ok)
+        return {};
     tFindHit hit;
     int position = first;
-    history::ReadTexts(file, refs.data(), refs.size(), input.multiFile,
-                       [&](const history::tRecordRef& ref, const char* cipher) {
-                           QByteArray text = history::DecodeText(cipher, ref.head.length, key_);
-                           if (!options.matchCase)
-                               for (char& c : text) c = char(Fold(uint8_t(c)));
-                           const bool at = position == from.record;
-                           const qsizetype found = options.down
-                                                       ? matcher.First(text.constData(), text.size(), at ? from.offset : 0)
-                                                       : matcher.Last(text.constData(), text.size(),
-                                                                      at ? from.offset : LLONG_MAX);
-                           if (found >= 0) hit = {true, position, int(found), matcher.Length()};
-                           ++position;
-                           // Downwards the first match is the answer; upwards the last one.
-                           return !cancel_ && !(options.down && hit.found);
-                       });
+    history::ReadTexts(
+        file, refs.data(), refs.size(), input.multiFile, [&](const history::tRecordRef& ref, const char* cipher) {
+            QByteArray text = history::DecodeText(cipher, ref.head.length, key_);
+            if (!options.matchCase)
+                for (char& c : text) c = char(Fold(uint8_t(c)));
+            const bool at = position == from.record;
+            const qsizetype found = options.down
+                                        ? matcher.First(text.constData(), text.size(), at ? from.offset : 0)
+                                        : matcher.Last(text.constData(), text.size(), at ? from.offset : LLONG_MAX);
+            if (found >= 0) hit = {true, position, int(found), matcher.Length()};
+            ++position;
+            // Downwards the first match is the answer; upwards the last one.
+            return !cancel_ && !(options.down && hit.found);
+        });
     return hit;
 }
 
@@ -233,7 +234,8 @@ bool tHistorySearch::Start(const tSearchInput& input, const tFindOptions& option
     worker_ = std::thread([this, input, options, from, done = std::move(done)] {
         const tFindHit hit = Find(input, options, from);
         running_ = false;
-        QMetaObject::invokeMethod(&notifier_, [done, hit] { done(hit); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &notifier_, [done, hit] { done(hit); }, Qt::QueuedConnection);
     });
     return true;
 }

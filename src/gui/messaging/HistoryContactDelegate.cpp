@@ -52,7 +52,8 @@ void tHistoryContactDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     QColor text = group ? groupText_ : ContactTextColour(status);
     if (selected && !group) text = QColor(0, 16, 0);
     painter->setPen(text);
-    painter->drawText(row.adjusted(x, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft, index.data(Qt::DisplayRole).toString());
+    painter->drawText(row.adjusted(x, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                      index.data(Qt::DisplayRole).toString());
 
     if (option.state & QStyle::State_HasFocus) {
         painter->setPen(QPen(option.palette.color(QPalette::Text), 1, Qt::DotLine));

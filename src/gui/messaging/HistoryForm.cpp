@@ -8,7 +8,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QDateTimeEdit>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -171,6 +170,8 @@ void THistoryForm::BuildForm()
     HistoryRichView->setOpenLinks(false);
     HistoryRichView->setContextMenuPolicy(Qt::CustomContextMenu);
     HistoryRichView->document()->setDefaultFont(Tahoma(9, false));
+    // A read-only view needs no undo history, which would hold every page.
+    HistoryRichView->document()->setUndoRedoEnabled(false);
 
     DeleteHistory = Button(this, QStringLiteral("Удалить историю"));
     Place(DeleteHistory, 208, 472, 150, 30);
@@ -190,8 +191,7 @@ void THistoryForm::BuildForm()
 
     connect(HistoryContacts, &QListWidget::itemClicked, this, &THistoryForm::HistoryContactsClick);
     connect(MultiMessagesButton, &QPushButton::clicked, this, [this] { SpecialHistoryClick(MultiHistoryNumber); });
-    connect(ServiceMessagesButton, &QPushButton::clicked, this,
-            [this] { SpecialHistoryClick(ServiceHistoryNumber); });
+    connect(ServiceMessagesButton, &QPushButton::clicked, this, [this] { SpecialHistoryClick(ServiceHistoryNumber); });
     connect(RefreshHistory, &QPushButton::clicked, this, [this] { LoadHistory(current_, tHistoryMode::FromMoment); });
     connect(AllHistory, &QPushButton::clicked, this, [this] { LoadHistory(current_, tHistoryMode::All); });
     connect(StartPeriod_DTPicker, &QDateTimeEdit::editingFinished, this, [this] {
@@ -205,7 +205,8 @@ void THistoryForm::BuildForm()
     connect(SaveAsHistory, &QPushButton::clicked, this, &THistoryForm::SaveAsHistoryClick);
     connect(CloseHistory, &QPushButton::clicked, this, &THistoryForm::close);
     connect(HistoryRichView->verticalScrollBar(), &QScrollBar::valueChanged, this, &THistoryForm::ScrollMoved);
-    connect(HistoryRichView, &QTextBrowser::anchorClicked, this, [](const QUrl& url) { QDesktopServices::openUrl(url); });
+    connect(HistoryRichView, &QTextBrowser::anchorClicked, this,
+            [](const QUrl& url) { QDesktopServices::openUrl(url); });
     connect(HistoryRichView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         const bool selection = HistoryRichView->textCursor().hasSelection();
         CopyTxt->setEnabled(selection);
@@ -328,6 +329,8 @@ void THistoryForm::ClearView()
 
 int THistoryForm::LoadHistory(int32_t number, tHistoryMode mode)
 {
+    // A search still running belongs to the records that go now.
+    if (browser_.Searching()) FindStatus_Panel->setText(QStringLiteral("Статус поиска"));
     ClearView();
     current_ = number;
     const QDateTime start =
@@ -365,10 +368,10 @@ int THistoryForm::RenderRecord(QTextCursor& cursor, const tHistoryRecord& record
 {
     const int32_t number = browser_.Number();
     const tHeadingStyle style = HeadingStyleOf(number, record);
-    const char* picture = record.own                          ? "zIsent"
-                          : number == ServiceHistoryNumber    ? "zServiceSent"
-                          : number == MultiHistoryNumber      ? "zMultiSent"
-                                                              : "zContactSent";
+    const char* picture = record.own                       ? "zIsent"
+                          : number == ServiceHistoryNumber ? "zServiceSent"
+                          : number == MultiHistoryNumber   ? "zMultiSent"
+                                                           : "zContactSent";
     const QString pictureName = QLatin1String(picture);
     if (const QPixmap pixmap = Picture(pictureName); !pixmap.isNull()) {
         HistoryRichView->document()->addResource(QTextDocument::ImageResource, QUrl(pictureName), pixmap.toImage());
@@ -399,6 +402,9 @@ bool THistoryForm::PrependPage()
     prepending_ = true;
     QTextCursor cursor(HistoryRichView->document());
     cursor.setPosition(0);
+    // One edit block: the document is laid out once for the whole page,
+    // not after every insertion in front of what is already there.
+    cursor.beginEditBlock();
     std::vector<tRendered> page;
     page.reserve(records.size());
     for (const tHistoryRecord& record : records) {
@@ -408,6 +414,7 @@ bool THistoryForm::PrependPage()
         placed.end = cursor.position();
         page.push_back(placed);
     }
+    cursor.endEditBlock();
     const int inserted = cursor.position();
     for (tRendered& placed : rendered_) {
         placed.heading += inserted;
@@ -561,8 +568,9 @@ void THistoryForm::DeleteHistoryClick()
         number = item->data(HistoryUidRole).toInt();
         name = item->text();
     } else {
-        name = number == MultiHistoryNumber ? kMultiName : number == ServiceHistoryNumber ? kServiceName
-                                                                                           : ContactName(number);
+        name = number == MultiHistoryNumber     ? kMultiName
+               : number == ServiceHistoryNumber ? kServiceName
+                                                : ContactName(number);
     }
     const QFileInfo file(history_.FilePath(number));
     if (file.exists() || file.isSymLink()) {
@@ -632,12 +640,7 @@ void THistoryForm::PrintSelection()
 
 // --- closing -------------------------------------------------------------------------------
 
-void THistoryForm::closeEvent(QCloseEvent* event)
-{
-    HistoryContacts->clear();
-    QDialog::closeEvent(event);
-}
-
+// Closing (Esc, the close button) empties the list; the next opening fills it.
 void THistoryForm::hideEvent(QHideEvent* event)
 {
     HistoryContacts->clear();

@@ -136,7 +136,6 @@ signals:
     void searchFinished(bool found);
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:

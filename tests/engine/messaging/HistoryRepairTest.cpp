@@ -4,10 +4,10 @@
 #include "messaging/HistoryIndex.h"
 #include "support/HistoryWorkspace.h"
 
-#include <QtEndian>
-#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <QtEndian>
+#include <functional>
 
 using namespace kestrava;
 using test::tHistoryWorkspace;
@@ -67,12 +67,14 @@ TEST_F(HistoryRepair, DamagedFilesReadSafelyAndAreMendedByTheNextAppend)
     struct tCase {
         const char* fault;
         std::function<void(QByteArray&)> damage;
-        QList<QByteArray> read;       // every record, and the newest twenty
-        QList<QByteArray> appended;   // every record after one more append
+        QList<QByteArray> read;      // every record, and the newest twenty
+        QList<QByteArray> appended;  // every record after one more append
     };
     const qint64 end = 160 + 5 * kRecord;
     const tCase cases[] = {
-        {"crash while creating: shorter than the header", [](QByteArray& f) { f = QByteArray(100, '\0'); }, {},
+        {"crash while creating: shorter than the header",
+         [](QByteArray& f) { f = QByteArray(100, '\0'); },
+         {},
          Numbered({6})},
         {"empty file", [](QByteArray& f) { f.clear(); }, {}, Numbered({6})},
         {"torn last record", [](QByteArray& f) { f.chop(5); }, Numbered({1, 2, 3, 4}), Numbered({1, 2, 3, 4, 6})},
@@ -94,10 +96,10 @@ TEST_F(HistoryRepair, DamagedFilesReadSafelyAndAreMendedByTheNextAppend)
          },
          Numbered({1, 2, 3, 4, 5}), Numbered({1, 2, 3, 4, 5, 6})},
         {"length running past the end",
-         [](QByteArray& f) { qToLittleEndian<uint16_t>(60000, f.data() + 160 + 3 * kRecord + 5); },
-         Numbered({1, 2, 3}), Numbered({1, 2, 3, 6})},
-        {"trailing bytes shorter than a record", [](QByteArray& f) { f.append(10, '\x7f'); },
-         Numbered({1, 2, 3, 4, 5}), Numbered({1, 2, 3, 4, 5, 6})},
+         [](QByteArray& f) { qToLittleEndian<uint16_t>(60000, f.data() + 160 + 3 * kRecord + 5); }, Numbered({1, 2, 3}),
+         Numbered({1, 2, 3, 6})},
+        {"trailing bytes shorter than a record", [](QByteArray& f) { f.append(10, '\x7f'); }, Numbered({1, 2, 3, 4, 5}),
+         Numbered({1, 2, 3, 4, 5, 6})},
     };
     for (const tCase& c : cases) {
         SCOPED_TRACE(c.fault);

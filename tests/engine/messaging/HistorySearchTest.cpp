@@ -26,8 +26,8 @@ class HistorySearch : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* texts[] = {"Привет, Мир", "the cat sat", "concatenate cats", "ПРИВЕТ\x1fмир", "nothing here",
-                               "Cat"};
+        const char* texts[] = {"Привет, Мир",   "the cat sat",  "concatenate cats",
+                               "ПРИВЕТ\x1fмир", "nothing here", "Cat"};
         for (const char* text : texts) {
             ASSERT_TRUE(ws.history->WriteHistoryEntry(tHistoryKind::Contact, kContact, Cp(text), ws.clock.Now()));
             ws.clock.Advance(60);
@@ -102,7 +102,8 @@ TEST_F(HistorySearch, SearchesOnlyTheShownRecordsOnAWorker)
     EXPECT_EQ(hits[0].record, 2);  // "Cat", the third shown
 
     hits.clear();
-    ASSERT_TRUE(browser.Find({"concatenate", false, false, false}, {3, 0}, [&](const tFindHit& hit) { hits.push_back(hit); }));
+    ASSERT_TRUE(
+        browser.Find({"concatenate", false, false, false}, {3, 0}, [&](const tFindHit& hit) { hits.push_back(hit); }));
     ASSERT_TRUE(test::WaitFor([&] { return !hits.empty(); }));
     EXPECT_FALSE(hits[0].found);
 
@@ -178,7 +179,8 @@ TEST_F(HistorySearch, SavesTheSelectionAsTextAndAsRtf)
     ASSERT_TRUE(rich.open(QIODevice::ReadOnly));
     const QByteArray bytes = rich.readAll();
     EXPECT_TRUE(bytes.startsWith("{\\rtf1\\ansi\\ansicpg1251"));
-    EXPECT_TRUE(bytes.contains("{\\b\\fs16\\cf2  \\'c2\\'e0\\'f1\\'ff \\{\\} (12:38:56 17/05/2024)}\\par\r\nnothing here\\par"));
+    EXPECT_TRUE(bytes.contains(
+        "{\\b\\fs16\\cf2  \\'c2\\'e0\\'f1\\'ff \\{\\} (12:38:56 17/05/2024)}\\par\r\nnothing here\\par"));
     EXPECT_TRUE(bytes.endsWith("}\r\n"));
     EXPECT_EQ(bytes.count('{') - bytes.count("\\{"), bytes.count('}') - bytes.count("\\}"));
 
@@ -187,7 +189,8 @@ TEST_F(HistorySearch, SavesTheSelectionAsTextAndAsRtf)
 
 TEST_F(HistorySearch, ConsoleCommandsPrintRecordsAndFlush)
 {
-    const QStringList lines = HistoryCommand(*ws.history, {QString::number(kContact), QStringLiteral("1"), QStringLiteral("2")});
+    const QStringList lines =
+        HistoryCommand(*ws.history, {QString::number(kContact), QStringLiteral("1"), QStringLiteral("2")});
     ASSERT_EQ(lines.size(), 3);
     // 16 bytes of text for each record but the third, which takes 32.
     const qint64 fifth = 160 + 4 * 23 + 16;
@@ -199,19 +202,22 @@ TEST_F(HistorySearch, ConsoleCommandsPrintRecordsAndFlush)
     EXPECT_EQ(lines[2], QStringLiteral("end 2"));
     EXPECT_EQ(HistoryCommand(*ws.history, {QStringLiteral("service"), QStringLiteral("0")}),
               QStringList{QStringLiteral("end 0")});
-    EXPECT_EQ(HistoryCommand(*ws.history, {QString::number(kContact), QStringLiteral("2"),
-                                           QStringLiteral("2024-05-17T12:39:00")})
+    EXPECT_EQ(HistoryCommand(*ws.history,
+                             {QString::number(kContact), QStringLiteral("2"), QStringLiteral("2024-05-17T12:39:00")})
                   .size(),
               2);
-    for (const QStringList& bad : {QStringList{}, QStringList{QStringLiteral("x"), QStringLiteral("0")},
-                                   QStringList{QStringLiteral("99999999"), QStringLiteral("0")},
-                                   QStringList{QStringLiteral("multi"), QStringLiteral("7")},
-                                   QStringList{QStringLiteral("multi"), QStringLiteral("2"), QStringLiteral("yesterday")}})
-        EXPECT_TRUE(HistoryCommand(*ws.history, bad).front().startsWith(QStringLiteral("error "))) << bad.join(u' ').toStdString();
+    for (const QStringList& bad :
+         {QStringList{}, QStringList{QStringLiteral("x"), QStringLiteral("0")},
+          QStringList{QStringLiteral("99999999"), QStringLiteral("0")},
+          QStringList{QStringLiteral("multi"), QStringLiteral("7")},
+          QStringList{QStringLiteral("multi"), QStringLiteral("2"), QStringLiteral("yesterday")}})
+        EXPECT_TRUE(HistoryCommand(*ws.history, bad).front().startsWith(QStringLiteral("error ")))
+            << bad.join(u' ').toStdString();
 
     ws.history->AddHistoryEntry(tHistoryKind::Own, kContact, "queued");
     EXPECT_EQ(FlushCommand(*ws.history), QStringList{QStringLiteral("flushed 1")});
-    const QStringList own = HistoryCommand(*ws.history, {QString::number(kContact), QStringLiteral("1"), QStringLiteral("1")});
+    const QStringList own =
+        HistoryCommand(*ws.history, {QString::number(kContact), QStringLiteral("1"), QStringLiteral("1")});
     EXPECT_TRUE(own[0].contains(QStringLiteral(" own ")));
     EXPECT_TRUE(own[0].contains(QString::number(tHistoryWorkspace::kOwnUid)));
 }

@@ -5,10 +5,10 @@
 #include "messaging/History.h"
 #include "support/HistoryWorkspace.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QtEndian>
-#include <gtest/gtest.h>
 
 using namespace kestrava;
 using test::tHistoryWorkspace;
@@ -79,7 +79,8 @@ TEST_F(HistoryStore, GoldenFileLayoutAndReadBack)
     EXPECT_EQ(file.mid(167, 32), EncipherText(hello, tHistoryWorkspace::kKey));
     EXPECT_EQ(uint8_t(file[second + 4]), 57);  // a contact's, 12:35:57
     EXPECT_EQ(qFromLittleEndian<uint16_t>(file.constData() + second + 5), 0);
-    EXPECT_EQ(qFromLittleEndian<int32_t>(file.constData() + third), (2024 << 20) | (5 << 16) | (17 << 11) | (13 << 6) | 35);
+    EXPECT_EQ(qFromLittleEndian<int32_t>(file.constData() + third),
+              (2024 << 20) | (5 << 16) | (17 << 11) | (13 << 6) | 35);
 
     QFile golden(GoldenPath());
     ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << GoldenPath().toStdString();
@@ -218,7 +219,8 @@ TEST_F(HistoryStore, InvalidStoredTimeReadsAsNoDate)
     ASSERT_EQ(read.records.size(), 1u);
     EXPECT_EQ(read.records[0].time, QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
     // Such a record is earlier than any start moment.
-    EXPECT_TRUE(history.ReadHistory(kContact, tHistoryMode::FromMoment, 4, QDateTime(QDate(1900, 1, 1), QTime())).records.empty());
+    EXPECT_TRUE(history.ReadHistory(kContact, tHistoryMode::FromMoment, 4, QDateTime(QDate(1900, 1, 1), QTime()))
+                    .records.empty());
 }
 
 TEST_F(HistoryStore, FlushKeepsTheOrderAcrossFiles)
@@ -238,7 +240,8 @@ TEST_F(HistoryStore, FlushKeepsTheOrderAcrossFiles)
 
 TEST_F(HistoryStore, QueueIsBounded)
 {
-    for (size_t n = 0; n < tHistory::kMaxQueued; ++n) ASSERT_TRUE(history.AddHistoryEntry(tHistoryKind::Contact, kContact, "x"));
+    for (size_t n = 0; n < tHistory::kMaxQueued; ++n)
+        ASSERT_TRUE(history.AddHistoryEntry(tHistoryKind::Contact, kContact, "x"));
     EXPECT_FALSE(history.AddHistoryEntry(tHistoryKind::Contact, kContact, "one too many"));
     EXPECT_EQ(history.QueueLength(), tHistory::kMaxQueued);
     EXPECT_EQ(ws.Errors(8), 1);
@@ -341,7 +344,8 @@ TEST_F(HistoryStore, DeleteContactFilesRemovesHistoryAndPhotos)
     QDir().mkpath(ws.folders.PhotoFolder(kOwn));
     const QString photo = ws.folders.PhotoFolder(kOwn) + u'/' + QString::number(kContact);
     for (const char* extension : {".gif", ".jpeg"}) QFile(photo + QLatin1String(extension)).open(QIODevice::WriteOnly);
-    QFile(ws.folders.PhotoFolder(kOwn) + u'/' + QString::number(kOther) + QStringLiteral(".gif")).open(QIODevice::WriteOnly);
+    QFile(ws.folders.PhotoFolder(kOwn) + u'/' + QString::number(kOther) + QStringLiteral(".gif"))
+        .open(QIODevice::WriteOnly);
     history.DeleteContactFiles(kContact);
     EXPECT_FALSE(QFile::exists(ws.File(kContact)));
     EXPECT_FALSE(QFile::exists(photo + QStringLiteral(".gif")));
