@@ -73,8 +73,8 @@ tHistoryStatus tHistoryFile::Open(const QString& path, tAccess access)
             Close();
             return error_ == EWOULDBLOCK ? tHistoryStatus::InUse : tHistoryStatus::Failed;
         }
-        struct stat locked {
-        }, named{};
+        struct stat locked {};
+        struct stat named {};
         if (::fstat(fd_, &locked) != 0) {
             error_ = errno;
             Close();
@@ -164,8 +164,8 @@ namespace history {
 
 namespace {
 
-// Enough for the longest record, so that one buffer refill always holds the
-// next record head.
+// Files are read in pieces of this size: a walk needs only the record
+// heads, and a long history is never held whole in memory.
 constexpr qint64 kWalkChunk = 1 << 20;
 
 }  // namespace
