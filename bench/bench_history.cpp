@@ -106,20 +106,27 @@ int main(int argc, char** argv)
 
     // Producers only queue: the cost of one AddHistoryEntry.
     std::vector<QByteArray> texts;
-    for (int k = 0; k < records; ++k) texts.push_back(Text(k));
+    std::vector<QDateTime> times;
     // A conversation over months: a message every 37 seconds or so.
     const QDateTime start = ws.clock.Now().addDays(-60);
-    double addMs = 0, writeMs = 0;
+    for (int k = 0; k < records; ++k) {
+        texts.push_back(Text(k));
+        times.push_back(start.addSecs(37 * k));
+    }
+    tTimed add;
+    double writeMs = 0;
     for (int n = 0; n < records; n += int(tHistory::kMaxQueued)) {
         const int end = std::min<int>(records, n + int(tHistory::kMaxQueued));
-        addMs += Measure([&] {
-                     for (int k = n; k < end; ++k)
-                         history.AddHistoryEntry(k % 3 ? tHistoryKind::Contact : tHistoryKind::Own, kContact, texts[k],
-                                                 start.addSecs(37 * k));
-                 }).wall;
+        const tTimed part = Measure([&] {
+            for (int k = n; k < end; ++k)
+                history.AddHistoryEntry(k % 3 ? tHistoryKind::Contact : tHistoryKind::Own, kContact, texts[k],
+                                        times[k]);
+        });
+        add.wall += part.wall * 1000 / records;
+        add.cpu += part.cpu * 1000 / records;
         writeMs += Measure([&] { history.FlushNow(); }).wall;
     }
-    bench::Report("AddHistoryEntry, one record", addMs * 1000 / records, "us");
+    std::printf("%-58s %9.2f us  (processor %.2f us)\n", "AddHistoryEntry, one record", add.wall, add.cpu);
     bench::Report("writing queued records", records / (writeMs / 1000), "records/s");
     bench::Report("history file", QFileInfo(ws.File(kContact)).size() / 1e6, "MB");
 
