@@ -79,7 +79,6 @@ public:
     // The name of a contact for that warning; without it the UID is shown.
     void SetNameOf(std::function<QString(int32_t uid)> nameOf) { nameOf_ = std::move(nameOf); }
 
-    int32_t OwnUid() const { return ownUid_; }
     const tRc6Key& Key() const { return key_; }
     // The file of a history number.
     QString FilePath(int32_t number) const;

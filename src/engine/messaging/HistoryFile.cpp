@@ -23,12 +23,6 @@ void tHistoryFile::Close()
     fd_ = dirFd_ = -1;
 }
 
-bool tHistoryFile::Fail()
-{
-    error_ = errno;
-    return false;
-}
-
 tHistoryStatus tHistoryFile::Open(const QString& path, tAccess access)
 {
     Close();
@@ -46,9 +40,9 @@ tHistoryStatus tHistoryFile::Open(const QString& path, tAccess access)
         if (dirFd_ < 0 && errno == ENOENT && create && ::mkdir(folder.constData(), 0777) == 0)
             dirFd_ = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (dirFd_ < 0) {
-            error_ = errno;
+            const int error = errno;
             Close();
-            return error_ == ENOENT ? tHistoryStatus::Missing : tHistoryStatus::Failed;
+            return error == ENOENT ? tHistoryStatus::Missing : tHistoryStatus::Failed;
         }
         // O_NONBLOCK keeps a FIFO planted under the name from blocking the
         // opening; the type check below then refuses it.
@@ -58,25 +52,23 @@ tHistoryStatus tHistoryFile::Open(const QString& path, tAccess access)
                           O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
         fd_ = ::openat(dirFd_, name_.constData(), flags, 0666);
         if (fd_ < 0) {
-            error_ = errno;
+            const int error = errno;
             Close();
-            return error_ == ENOENT ? tHistoryStatus::Missing : tHistoryStatus::Failed;
+            return error == ENOENT ? tHistoryStatus::Missing : tHistoryStatus::Failed;
         }
         struct stat opened {};
         if (::fstat(fd_, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-            error_ = S_ISREG(opened.st_mode) ? errno : EINVAL;
             Close();
             return tHistoryStatus::Failed;
         }
         if (::flock(fd_, (alone ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-            error_ = errno;
+            const int error = errno;
             Close();
-            return error_ == EWOULDBLOCK ? tHistoryStatus::InUse : tHistoryStatus::Failed;
+            return error == EWOULDBLOCK ? tHistoryStatus::InUse : tHistoryStatus::Failed;
         }
         struct stat locked {};
         struct stat named {};
         if (::fstat(fd_, &locked) != 0) {
-            error_ = errno;
             Close();
             return tHistoryStatus::Failed;
         }
@@ -84,12 +76,10 @@ tHistoryStatus tHistoryFile::Open(const QString& path, tAccess access)
                           named.st_dev == locked.st_dev && named.st_ino == locked.st_ino;
         if (locked.st_nlink > 0 && same) return tHistoryStatus::Ok;
         if (!create && locked.st_nlink == 0) {
-            error_ = ENOENT;
             Close();
             return tHistoryStatus::Missing;
         }
     }
-    error_ = EAGAIN;
     Close();
     return tHistoryStatus::Failed;
 }
@@ -112,10 +102,7 @@ qint64 tHistoryFile::Size()
 tHistoryFile::tIdentity tHistoryFile::Identity()
 {
     struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
-        error_ = fd_ < 0 ? EBADF : errno;
-        return {};
-    }
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return {};
     return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
             qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
@@ -125,11 +112,7 @@ bool tHistoryFile::ReadAt(qint64 offset, char* data, qint64 size)
     while (size > 0) {
         const ssize_t got = ::pread(fd_, data, size_t(size), off_t(offset));
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return Fail();
-        if (got == 0) {
-            error_ = EIO;  // the file ended early: it was cut meanwhile
-            return false;
-        }
+        if (got <= 0) return false;  // 0: the file was cut meanwhile
         data += got;
         offset += got;
         size -= got;
@@ -142,7 +125,7 @@ bool tHistoryFile::WriteAt(qint64 offset, const char* data, qint64 size)
     while (size > 0) {
         const ssize_t put = ::pwrite(fd_, data, size_t(size), off_t(offset));
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return Fail();
+        if (put <= 0) return false;
         data += put;
         offset += put;
         size -= put;
@@ -152,12 +135,12 @@ bool tHistoryFile::WriteAt(qint64 offset, const char* data, qint64 size)
 
 bool tHistoryFile::Truncate(qint64 size)
 {
-    return ::ftruncate(fd_, off_t(size)) == 0 || Fail();
+    return ::ftruncate(fd_, off_t(size)) == 0;
 }
 
 bool tHistoryFile::Unlink()
 {
-    return ::unlinkat(dirFd_, name_.constData(), 0) == 0 || Fail();
+    return ::unlinkat(dirFd_, name_.constData(), 0) == 0;
 }
 
 namespace history {

@@ -47,8 +47,6 @@ public:
     // file (a writer keeps it for a moment only).
     tHistoryStatus OpenWaiting(const QString& path, tAccess access, int waitMs);
     void Close();
-    // errno of the last failure.
-    int Error() const { return error_; }
 
     qint64 Size();
     tIdentity Identity();
@@ -59,12 +57,9 @@ public:
     bool Unlink();
 
 private:
-    bool Fail();
-
     int fd_ = -1;
     int dirFd_ = -1;
     QByteArray name_;
-    int error_ = 0;
 };
 
 namespace history {

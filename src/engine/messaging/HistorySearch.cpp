@@ -31,6 +31,13 @@ const tCharTables& Tables()
     return tables;
 }
 
+// Case folding of Windows-1251 text, in place.
+void Fold(QByteArray& text)
+{
+    const auto& fold = Tables().fold;
+    for (char& c : text) c = char(fold[uint8_t(c)]);
+}
+
 // The worker may wait longer than the main thread for a writer.
 constexpr int kWorkerWaitMs = 200;
 
@@ -93,16 +100,6 @@ struct tHistorySearch::tTexts {
     size_t Count() const { return starts.size() - 1; }
 };
 
-uint8_t tHistorySearch::Fold(uint8_t c)
-{
-    return Tables().fold[c];
-}
-
-bool tHistorySearch::WordChar(uint8_t c)
-{
-    return Tables().word[c];
-}
-
 tHistorySearch::tHistorySearch(const tRc6Key& key, qint64 maxKeptText) : key_(key), maxKeptText_(maxKeptText) {}
 
 tHistorySearch::~tHistorySearch()
@@ -147,10 +144,9 @@ bool tHistorySearch::Prepare(const tSearchInput& input)
         texts_.reset();
         return false;
     }
-    const qsizetype folded = texts.folded.size();
-    texts.folded.resize(texts.plain.size());
-    const auto& fold = Tables().fold;
-    for (qsizetype n = folded; n < texts.plain.size(); ++n) texts.folded[n] = char(fold[uint8_t(texts.plain[n])]);
+    QByteArray added = texts.plain.mid(texts.folded.size());
+    Fold(added);
+    texts.folded += added;
     return true;
 }
 
@@ -158,8 +154,7 @@ tFindHit tHistorySearch::Find(const tSearchInput& input, const tFindOptions& opt
 {
     if (options.text.isEmpty() || !input.records) return {};
     QByteArray needle = options.text;
-    if (!options.matchCase)
-        for (char& c : needle) c = char(Fold(uint8_t(c)));
+    if (!options.matchCase) Fold(needle);
     if (!Prepare(input)) return Stream(input, options, from);
 
     const tMatcher matcher(needle, options.wholeWord);
@@ -192,8 +187,7 @@ tFindHit tHistorySearch::Find(const tSearchInput& input, const tFindOptions& opt
 tFindHit tHistorySearch::Stream(const tSearchInput& input, const tFindOptions& options, tFindPlace from)
 {
     QByteArray needle = options.text;
-    if (!options.matchCase)
-        for (char& c : needle) c = char(Fold(uint8_t(c)));
+    if (!options.matchCase) Fold(needle);
     const tMatcher matcher(needle, options.wholeWord);
     const int shown = input.shown ? int(input.shown->size()) : int(input.records->size());
     const int first = options.down ? std::max(from.record, 0) : 0;
@@ -210,8 +204,7 @@ tFindHit tHistorySearch::Stream(const tSearchInput& input, const tFindOptions& o
     history::ReadTexts(
         file, refs.data(), refs.size(), input.multiFile, [&](const history::tRecordRef& ref, const char* cipher) {
             QByteArray text = history::DecodeText(cipher, ref.head.length, key_);
-            if (!options.matchCase)
-                for (char& c : text) c = char(Fold(uint8_t(c)));
+            if (!options.matchCase) Fold(text);
             const bool at = position == from.record;
             const qsizetype found = options.down
                                         ? matcher.First(text.constData(), text.size(), at ? from.offset : 0)

@@ -67,10 +67,6 @@ public:
     // The search itself, on the calling thread (never while a worker runs).
     tFindHit Find(const tSearchInput& input, const tFindOptions& options, tFindPlace from);
 
-    // Case folding and word characters of Windows-1251.
-    static uint8_t Fold(uint8_t c);
-    static bool WordChar(uint8_t c);
-
 private:
     struct tTexts;
 
