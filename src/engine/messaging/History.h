@@ -114,11 +114,12 @@ public:
     // A contact's history and stored photos; errors are ignored.
     void DeleteContactFiles(int32_t number);
 
-    // The UID a record was written by, as ReadHistory reports it.
-    int32_t SenderOf(int32_t number, const history::tRecordRef& ref) const;
+    // A record of file `number` from its head and enciphered text.
     tHistoryRecord Decode(int32_t number, const history::tRecordRef& ref, const char* cipher) const;
 
 private:
+    // The UID a record was written by: own, contact, sender or service.
+    int32_t SenderOf(int32_t number, const history::tRecordRef& ref) const;
     static int32_t FileNumber(const tHistoryList& entry);
     // Opens, repairs and appends `count` queued records that share a file.
     tHistoryStatus WriteRun(const tHistoryList* entries, size_t count);
