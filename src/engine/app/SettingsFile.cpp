@@ -5,6 +5,7 @@
 #include "base/IniFile.h"
 #include "base/IniWriter.h"
 
+#include <algorithm>
 #include <array>
 
 namespace kestrava {
@@ -239,6 +240,9 @@ void ReadUserSettings(const QString& path, const QByteArray& ownAddress, tSettin
     if (!options.commandLineSysAdmin.isEmpty()) settings.SysAdmin = options.commandLineSysAdmin;
     SettleStatuses(settings);
     if (settings.ReStart > 23) settings.ReStart = 5;
+    // More than the twenty records a history header lists would point before
+    // the header; only an edited file holds such a value.
+    settings.ShowLastRecords = std::min<uint8_t>(settings.ShowLastRecords, 20);
     settings.Phrase1.truncate(30);
     SettleExtendedStatus(settings, options.xStatusPictureExists);
     SettleScanRange(settings, ownAddress);

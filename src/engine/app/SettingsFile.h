@@ -21,7 +21,8 @@ struct tSettingsReadOptions {
 // replacing every field: a missing or unreadable key takes its default, byte
 // and word keys keep their low part, and the values are then settled:
 // StatusOnline (Offline, OffComp and unknown names start Online; Locked
-// starts the program locked and hidden), ReStart, Phrase1, the
+// starts the program locked and hidden), ReStart, ShowLastRecords (at most
+// 20), Phrase1, the
 // extended-status pictures, and the scan range, which AutoScan derives from
 // `ownAddress`. The reader writes the file back normalised.
 void ReadUserSettings(const QString& path, const QByteArray& ownAddress, tSettings& settings,

@@ -10,10 +10,11 @@ namespace kestrava {
 namespace {
 
 constexpr int kRounds = 20;
-constexpr int kWords = 2 * kRounds + 4;  // 44
-constexpr int kKeyWords = 16;            // 64-byte prepared key
+constexpr int kKeyWords = 16;  // 64-byte prepared key
+constexpr int kWords = tRc6Key::kScheduleWords;
+static_assert(kWords == 2 * kRounds + 4);
 
-using tSchedule = std::array<uint32_t, kWords>;
+using tSchedule = tRc6Key::tSchedule;
 
 uint32_t LoadLe(const unsigned char* p)
 {
@@ -107,23 +108,45 @@ void DecryptBlock(const tSchedule& s, unsigned char* block)
     StoreLe(block + 12, d);
 }
 
-template <typename Fn>
-QByteArray TransformBlocks(QByteArray data, const QByteArray& key, Fn transform)
-{
-    if (key.isEmpty()) return data;
-    const tSchedule s = ExpandKey(key);
-    auto* p = reinterpret_cast<unsigned char*>(data.data());
-    for (qsizetype off = 0; off + 16 <= data.size(); off += 16) transform(s, p + off);
-    return data;
-}
-
 }  // namespace
 
-QByteArray EncipherText(const QByteArray& plain, const QByteArray& key)
+tRc6Key::tRc6Key(const QByteArray& key) : empty_(key.isEmpty())
+{
+    if (!empty_) schedule_ = ExpandKey(key);
+}
+
+void tRc6Key::EncipherBlocks(char* data, qsizetype size) const
+{
+    if (empty_) return;
+    auto* p = reinterpret_cast<unsigned char*>(data);
+    for (qsizetype off = 0; off + 16 <= size; off += 16) EncryptBlock(schedule_, p + off);
+}
+
+void tRc6Key::DecipherBlocks(char* data, qsizetype size) const
+{
+    if (empty_) return;
+    auto* p = reinterpret_cast<unsigned char*>(data);
+    for (qsizetype off = 0; off + 16 <= size; off += 16) DecryptBlock(schedule_, p + off);
+}
+
+QByteArray tRc6Key::Encipher(const QByteArray& plain) const
 {
     QByteArray padded = plain;
     padded.append(16 - plain.size() % 16, '\0');
-    return TransformBlocks(padded, key, EncryptBlock);
+    EncipherBlocks(padded.data(), padded.size());
+    return padded;
+}
+
+QByteArray tRc6Key::Decipher(const QByteArray& cipher) const
+{
+    QByteArray data = cipher;
+    DecipherBlocks(data.data(), data.size());
+    return data;
+}
+
+QByteArray EncipherText(const QByteArray& plain, const QByteArray& key)
+{
+    return tRc6Key(key).Encipher(plain);
 }
 
 QByteArray EncipherBlocks(const QByteArray& plain, const QByteArray& key)
@@ -133,7 +156,7 @@ QByteArray EncipherBlocks(const QByteArray& plain, const QByteArray& key)
 
 QByteArray DecipherText(const QByteArray& cipher, const QByteArray& key)
 {
-    return TransformBlocks(cipher, key, DecryptBlock);
+    return tRc6Key(key).Decipher(cipher);
 }
 
 }  // namespace kestrava

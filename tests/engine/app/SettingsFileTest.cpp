@@ -79,6 +79,8 @@ TEST_F(tSettingsFileTest, ReadsAndSettlesValues)
          }},
         {"ReStart above 23", "[MainForm]\r\nReStart=24\r\n",
          [](const tSettings& s, const QByteArray&) { EXPECT_EQ(s.ReStart, 5); }},
+        {"ShowLastRecords above the header's twenty", "[History]\r\nShowLastRecords=25\r\n",
+         [](const tSettings& s, const QByteArray&) { EXPECT_EQ(s.ShowLastRecords, 20); }},
         {"Phrase1 of 40 characters", "[Statuses]\r\nPhrase1=0123456789abcdefghijABCDEFGHIJ0123456789\r\n",
          [](const tSettings& s, const QByteArray&) { EXPECT_EQ(s.Phrase1, "0123456789abcdefghijABCDEFGHIJ"); }},
         {"comment line is gone after a read", "; written by hand\r\n\r\n[MainForm]\r\n Top = 1 \r\n",
