@@ -1,6 +1,6 @@
 // The contacts file and the list: loading 2,000 and 20,000 contacts, saving
 // 2,000 with the flush to the disk, rebuilding 2,000 rows, and a burst of
-// 2,000 Welcomes handed to the main thread as the listener hands lines over.
+// 2,000 Welcomes handed to the main thread as listener threads hand lines over.
 // Targets: 10 ms, 100 ms, 50 ms, 2 ms, and 1 s of main-thread work in all.
 #include "contacts/ArrivalText.h"
 #include "contacts/ContactsFile.h"
@@ -87,48 +87,50 @@ double ThreadCpuMs()
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-// 2,000 strangers greet at once on top of 2,000 known contacts: a worker
-// thread hands each Welcome to the main thread and waits for it, as a
-// listener thread does; each places the contact, asks for the list and for a
-// deferred save. Reported: the main thread's processor time from the first
-// hand-over to the written file, and the rebuilds that the merging left.
+// 2,000 strangers greet at once on top of 2,000 known contacts: sixteen
+// threads, as sixteen listener threads would, each hand Welcomes to the main
+// thread one after the other and wait for each; each places the contact, asks
+// for the list and for a deferred save. Reported: the main thread's processor
+// time from the first hand-over to the written file, and the rebuilds left
+// after the merging.
 void WelcomeBurst(benchmark::State& state)
 {
+    constexpr int kThreads = 16, kWelcomes = 2000;
     for (auto _ : state) {
         tBenchUser user(2000);
         user.list.RebuildContactList();
         const int rebuildsBefore = user.list.Rebuilds();
         QObject receiver;
         std::atomic<int> handed{0};
-        QThread* worker = QThread::create([&] {
-            for (int i = 0; i < 2000; ++i) {
-                QMetaObject::invokeMethod(
-                    &receiver,
-                    [&, i] {
-                        user.table.PlaceContact(
-                            30000000 + i, ArrivalText("Гость\r\n" + QByteArray::number(i)),
-                            ArrivalGroupName("Гости, " + QByteArray::number(i % 7)),
-                            "10.2." + QByteArray::number(i / 250) + "." + QByteArray::number(i % 250 + 2), true,
-                            "General");
-                        user.list.RequestRebuild();
-                        user.file.SaveSoon();
-                        ++handed;
-                    },
-                    Qt::BlockingQueuedConnection);
-            }
-        });
+        std::vector<std::unique_ptr<QThread>> workers;
+        for (int t = 0; t < kThreads; ++t)
+            workers.emplace_back(QThread::create([&, t] {
+                for (int i = t; i < kWelcomes; i += kThreads)
+                    QMetaObject::invokeMethod(
+                        &receiver,
+                        [&, i] {
+                            user.table.PlaceContact(
+                                30000000 + i, ArrivalText("Гость\r\n" + QByteArray::number(i)),
+                                ArrivalGroupName("Гости, " + QByteArray::number(i % 7)),
+                                "10.2." + QByteArray::number(i / 250) + "." + QByteArray::number(i % 250 + 2), true,
+                                "General");
+                            user.list.RequestRebuild();
+                            user.file.SaveSoon();
+                            ++handed;
+                        },
+                        Qt::BlockingQueuedConnection);
+            }));
         const double cpuStart = ThreadCpuMs();
-        worker->start();
-        bench::WaitFor([&] { return handed == 2000 && !user.list.RebuildPending(); }, 60000);
+        for (auto& worker : workers) worker->start();
+        bench::WaitFor([&] { return handed == kWelcomes && !user.list.RebuildPending(); }, 60000);
         // The deferred save is part of the burst's work: run it now.
         if (!user.file.SaveContacts()) state.SkipWithError("save failed");
         const double cpuMs = ThreadCpuMs() - cpuStart;
-        worker->wait();
-        delete worker;
+        for (auto& worker : workers) worker->wait();
         state.SetIterationTime(cpuMs / 1e3);
         state.counters["main_thread_ms"] = cpuMs;
         state.counters["rebuilds"] = user.list.Rebuilds() - rebuildsBefore;
-        if (user.table.ContactCount() != 4000) state.SkipWithError("not every Welcome placed");
+        if (user.table.ContactCount() != 2000 + kWelcomes) state.SkipWithError("not every Welcome placed");
     }
 }
 BENCHMARK(WelcomeBurst)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 
 #include "base/Fields.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrava {
@@ -73,6 +74,7 @@ tContactsReadResult ReadContactsText(QByteArrayView text, tContactTable& table, 
     tContactsReadResult result;
     const uint16_t minute = uint16_t(options.now.time().minute());
     bool expectHeader = true;
+    table.ContactTable.reserve(size_t(std::min<qsizetype>(text.count('\n') + 1, kMaxContacts)));
     while (!text.isEmpty()) {
         const qsizetype lf = text.indexOf('\n');
         QByteArrayView line = lf < 0 ? text : text.first(lf);
@@ -146,7 +148,19 @@ QByteArray FileField(QByteArray text, bool lastField)
 
 QByteArray PackedDateField(tDateTime value)
 {
-    return QByteArray::number(PackDateTime(FromDateTime(value)));
+    // The fields of the value as FromDateTime gives them, without the local
+    // QDateTime it would build for each of thousands of lines.
+    static const QDate kEpoch(1899, 12, 30);
+    double days = std::floor(value);
+    qint64 minutes = std::llround((value - days) * 86400000.0) / 60000;
+    if (minutes >= 1440) {
+        days += 1;
+        minutes -= 1440;
+    }
+    const QDate date = kEpoch.addDays(qint64(days));
+    const auto packed = (uint32_t(date.year()) << 20) | (uint32_t(date.month()) << 16) | (uint32_t(date.day()) << 11) |
+                        (uint32_t(minutes / 60) << 6) | uint32_t(minutes % 60);
+    return QByteArray::number(int32_t(packed));
 }
 
 QByteArray GroupHeaderLine(const tGroup& group)
