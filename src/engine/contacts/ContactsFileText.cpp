@@ -151,6 +151,7 @@ QByteArray PackedDateField(tDateTime value)
     // The fields of the value as FromDateTime gives them, without the local
     // QDateTime it would build for each of thousands of lines.
     static const QDate kEpoch(1899, 12, 30);
+    if (!std::isfinite(value)) value = kNoDate;
     double days = std::floor(value);
     qint64 minutes = std::llround((value - days) * 86400000.0) / 60000;
     if (minutes >= 1440) {
