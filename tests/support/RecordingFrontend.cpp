@@ -8,6 +8,11 @@ tDialogButton tRecordingFrontend::MessageDialog(const QString& text, tDialogKind
     return dialogAnswer;
 }
 
+void tRecordingFrontend::MessageBox(const QString& caption, const QString& text, tDialogKind kind)
+{
+    dialogs.push_back({text, kind, mbOK, caption});
+}
+
 void tRecordingFrontend::PostServiceMessage(const QString& text, bool)
 {
     serviceMessages << text;

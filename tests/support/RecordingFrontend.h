@@ -13,9 +13,11 @@ public:
         QString text;
         tDialogKind kind;
         unsigned buttons;
+        QString caption;  // empty: the kind's
     };
 
     tDialogButton MessageDialog(const QString& text, tDialogKind kind, unsigned buttons) override;
+    void MessageBox(const QString& caption, const QString& text, tDialogKind kind) override;
     void PostServiceMessage(const QString& text, bool show) override;
     void ShowNotice(const QString& text) override;
     void PlaySound(const QString& event, const QString& file) override;

@@ -11,6 +11,11 @@ tDialogButton tFrontend::MessageDialog(const QString&, tDialogKind, unsigned but
     return mbOK;
 }
 
+void tFrontend::MessageBox(const QString&, const QString& text, tDialogKind kind)
+{
+    MessageDialog(text, kind, mbOK);
+}
+
 void tFrontend::PostServiceMessage(const QString&, bool) {}
 void tFrontend::ShowNotice(const QString&) {}
 void tFrontend::PlaySound(const QString&, const QString&) {}

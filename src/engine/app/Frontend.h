@@ -44,6 +44,9 @@ public:
     // A modal message box; answers the button pressed. Without a user the
     // cautious answer is taken (No, else Cancel, else OK).
     virtual tDialogButton MessageDialog(const QString& text, tDialogKind kind, unsigned buttons);
+    // The same box with OK only and a caption of its own (" Ошибка чтения")
+    // instead of the kind's.
+    virtual void MessageBox(const QString& caption, const QString& text, tDialogKind kind);
     virtual void SetDialogTexts(const tDialogTexts&) {}
 
     virtual void PostServiceMessage(const QString& text, bool show);

@@ -43,7 +43,9 @@ tDateTime UnpackDateTime(int32_t packed)
     const int hour = int((p >> 6) & 0x1F), minute = int(p & 0x3F);
     const QDate date(year, month, day);
     if (year < 1 || !date.isValid() || hour > 23 || minute > 59) return kNoDate;
-    return ToDateTime(QDateTime(date, QTime(hour, minute)));
+    // Straight from the fields: a local QDateTime would cost a time-zone
+    // lookup per value and move a time inside a daylight-saving gap.
+    return double(kEpoch.daysTo(date)) + (hour * 60 + minute) / 1440.0;
 }
 
 }  // namespace kestrava

@@ -21,6 +21,13 @@ tDialogButton tGuiFrontend::MessageDialog(const QString& text, tDialogKind kind,
     return dialog.Ask();
 }
 
+void tGuiFrontend::MessageBox(const QString& caption, const QString& text, tDialogKind kind)
+{
+    TMessageForm dialog(text, kind, mbOK, texts_);
+    dialog.setWindowTitle(caption);
+    dialog.Ask();
+}
+
 void tGuiFrontend::PostServiceMessage(const QString& text, bool show)
 {
     serviceLog_->Post(text, show);

@@ -22,6 +22,7 @@ public:
     void AttachSession(tSession* session);
 
     tDialogButton MessageDialog(const QString& text, tDialogKind kind, unsigned buttons) override;
+    void MessageBox(const QString& caption, const QString& text, tDialogKind kind) override;
     void SetDialogTexts(const tDialogTexts& texts) override { texts_ = texts; }
     const tDialogTexts& DialogTexts() const { return texts_; }
 
