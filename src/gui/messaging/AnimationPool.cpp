@@ -25,7 +25,10 @@ QMovie* tAnimationPool::Attach(const QString& name, const QString& file, QObject
     if (!player.movie) return nullptr;
     if (!player.viewers.contains(viewer)) {
         player.viewers.insert(viewer);
-        connect(viewer, &QObject::destroyed, this, [this, viewer] { Detach(viewer); }, Qt::UniqueConnection);
+        if (!watched_.contains(viewer)) {
+            watched_.insert(viewer);
+            connect(viewer, &QObject::destroyed, this, [this, viewer] { Detach(viewer); });
+        }
     }
     Update(player);
     return player.movie.get();
@@ -34,6 +37,7 @@ QMovie* tAnimationPool::Attach(const QString& name, const QString& file, QObject
 void tAnimationPool::Detach(QObject* viewer)
 {
     visible_.remove(viewer);
+    if (watched_.remove(viewer)) disconnect(viewer, &QObject::destroyed, this, nullptr);
     for (auto& player : players_)
         if (player->viewers.remove(viewer)) Update(*player);
 }

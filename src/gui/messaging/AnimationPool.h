@@ -38,6 +38,7 @@ private:
 
     QHash<QString, std::shared_ptr<tPlayer>> players_;
     QSet<QObject*> visible_;
+    QSet<QObject*> watched_;  // viewers whose destruction detaches them
 };
 
 }  // namespace kestrava

@@ -28,11 +28,13 @@ public:
     // Scrolls to the last line.
     void ScrollToEnd();
 
+    // Only the pictures the program registered; nothing else loads.
+    QVariant loadResource(int type, const QUrl& name) override;
+
 signals:
     void LinkClicked(const QString& target);
 
 protected:
-    QVariant loadResource(int type, const QUrl& name) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 

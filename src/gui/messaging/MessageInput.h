@@ -30,6 +30,9 @@ public:
     // At the caret, a smiley picture named by its SmileyNumber.
     void InsertSmiley(int number);
 
+    // Only the smileys inserted here; nothing else loads.
+    QVariant loadResource(int type, const QUrl& name) override;
+
 signals:
     void SendRequested();
 
@@ -37,7 +40,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
-    QVariant loadResource(int type, const QUrl& name) override;
 
 private:
     tPictureProvider& provider_;
