@@ -92,30 +92,44 @@ TEST_F(tConversationViewTest, HintsAreEscapedAndLinksKeepTheirTarget)
     ASSERT_TRUE(smiley.isImageFormat());
     EXPECT_EQ(smiley.toImageFormat().name(), "picture:101");
     EXPECT_EQ(smiley.toolTip(), QStringLiteral("<p>&lt;b&gt;:)&lt;/b&gt;</p>"));
-    const QTextCharFormat link = FormatAt(*view.document(), items.ItemPosition(2));
+    const int at = items.ItemPosition(2);
+    const QTextCharFormat link = FormatAt(*view.document(), at);
     EXPECT_TRUE(link.isAnchor());
-    EXPECT_EQ(items.LinkTarget(link.anchorHref()), QStringLiteral("\\\\srv\\share\\a b"));
     EXPECT_EQ(link.foreground().color(), QColor(0, 0, 128));
     EXPECT_TRUE(link.fontUnderline());
-    EXPECT_TRUE(items.LinkTarget(QStringLiteral("http://x.ru")).isEmpty());
-    EXPECT_TRUE(items.LinkTarget(QStringLiteral("link:99")).isEmpty());
+    EXPECT_EQ(items.LinkTargetAt(at), QStringLiteral("\\\\srv\\share\\a b"));
+    EXPECT_EQ(items.LinkTargetAt(at + 14), QStringLiteral("\\\\srv\\share\\a b"));
+    EXPECT_TRUE(items.LinkTargetAt(at + 15).isEmpty()) << "after the link";
+    EXPECT_TRUE(items.LinkTargetAt(at - 1).isEmpty()) << "the blank before it";
+    EXPECT_TRUE(items.LinkTargetAt(0).isEmpty()) << "the smiley";
 }
 
 TEST_F(tConversationViewTest, ClickingALinkReportsItsTargetAndGoesNowhere)
 {
     view.resize(400, 300);
     view.show();
-    RenderMessageText(view.Items(), "go \x02http://intranet/wiki\x02", {});
+    // Two links side by side share a format: the click tells them apart.
+    RenderMessageText(view.Items(), "go \x02http://intranet/wiki\x02\x02\\\\srv\\share\x02", {});
     QApplication::processEvents();
     QSignalSpy clicked(&view, &TConversationView::LinkClicked);
-    QTextCursor at(view.document());
-    at.setPosition(view.Document().ItemPosition(1) + 3);
-    const QPoint point = view.cursorRect(at).center();
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, point);
-    ASSERT_EQ(clicked.count(), 1);
-    EXPECT_EQ(clicked.front().front().toString(), QStringLiteral("http://intranet/wiki"));
+    auto clickAt = [&](int position) {
+        QTextCursor at(view.document());
+        at.setPosition(position);
+        const QRect caret = view.cursorRect(at);
+        // Just right of the caret: inside the character that follows it.
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(caret.right() + 2, caret.center().y()));
+    };
+    const tDocumentItemSink& items = view.Document();
+    clickAt(items.ItemPosition(1) + 3);
+    clickAt(items.ItemPosition(1) + 19);  // its last letter
+    clickAt(items.ItemPosition(2));       // the first letter of the next link
+    clickAt(1);                           // plain text
+    ASSERT_EQ(clicked.count(), 3);
+    EXPECT_EQ(clicked[0].front().toString(), QStringLiteral("http://intranet/wiki"));
+    EXPECT_EQ(clicked[1].front().toString(), QStringLiteral("http://intranet/wiki"));
+    EXPECT_EQ(clicked[2].front().toString(), QStringLiteral("\\\\srv\\share"));
     EXPECT_TRUE(view.source().isEmpty());
-    EXPECT_TRUE(view.document()->toPlainText().startsWith(QStringLiteral("go http://intranet/wiki")));
+    EXPECT_TRUE(view.document()->toPlainText().startsWith(QStringLiteral("go http://intranet/wiki\\\\srv")));
 }
 
 TEST_F(tConversationViewTest, AMessageIsOneChangeOfTheDocument)

@@ -1,13 +1,12 @@
 #pragma once
 #include "messaging/ItemSink.h"
+#include "messaging/SmileyCodes.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
 namespace kestrava {
-
-class tSmileyCodes;
 
 enum class tHeadingKind { Own, Contact, Service, Multi };
 

@@ -3,6 +3,8 @@
 #include "messaging/AnimationPool.h"
 #include "messaging/PictureProvider.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QMouseEvent>
 #include <QMovie>
 #include <QPainter>
 #include <QScrollBar>
@@ -34,6 +36,9 @@ TConversationView::TConversationView(tPictureProvider& pictures, tAnimationPool*
     setUndoRedoEnabled(false);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::LinksAccessibleByMouse |
                             Qt::LinksAccessibleByKeyboard);
+    // The scroll bar never comes and goes: its arrival would narrow the view
+    // and lay the whole conversation out a second time.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     connect(this, &QTextBrowser::anchorClicked, this, &TConversationView::AnchorClicked);
     const QPixmap background = provider_.Picture(QStringLiteral("zwmBackground1"));
     if (!background.isNull()) sink_.SetBackground(QBrush(background));
@@ -106,9 +111,20 @@ QString TConversationView::StripResource(int picture1, int picture2)
     return resource;
 }
 
-void TConversationView::AnchorClicked(const QUrl& anchor)
+void TConversationView::mouseReleaseEvent(QMouseEvent* event)
 {
-    const QString target = sink_.LinkTarget(anchor.toString());
+    const QPointF point = event->position() + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    clickedAt_ = document()->documentLayout()->hitTest(point, Qt::ExactHit);
+    QTextBrowser::mouseReleaseEvent(event);
+    clickedAt_ = -1;
+}
+
+void TConversationView::AnchorClicked(const QUrl&)
+{
+    // A click names the character under the mouse; Enter on a link chosen
+    // with Tab has it selected.
+    const int position = clickedAt_ >= 0 ? clickedAt_ : textCursor().selectionStart();
+    const QString target = sink_.LinkTargetAt(position);
     if (!target.isEmpty()) emit LinkClicked(target);
 }
 

@@ -37,6 +37,7 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QString PictureResource(const QString& name) override;
@@ -48,6 +49,7 @@ private:
     tAnimationPool* animations_;
     QHash<QString, QPixmap> registered_;
     tDocumentItemSink sink_;
+    int clickedAt_ = -1;  // the character under the mouse while a click is handled
 };
 
 }  // namespace kestrava

@@ -7,23 +7,25 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextImageFormat>
+#include <QTextOption>
+#include <algorithm>
 
 namespace kestrava {
-
-namespace {
-
-const QString kLinkAnchor = QStringLiteral("link:");
-
-}  // namespace
 
 tDocumentItemSink::tDocumentItemSink(QTextDocument& document, tPictures& pictures)
     : document_(document), pictures_(pictures), cursor_(&document)
 {
     // A view is read-only and may hold thousands of messages: no undo history.
     document_.setUndoRedoEnabled(false);
+    // Left to right, said once: otherwise every layout step searches the
+    // paragraph for its first letter, and a paragraph of thousands of
+    // pictures and signs has none.
+    QTextOption option = document_.defaultTextOption();
+    option.setTextDirection(Qt::LeftToRight);
+    document_.setDefaultTextOption(option);
 }
 
-void tDocumentItemSink::Start(bool newParagraph, const QTextCharFormat& format, bool separator)
+void tDocumentItemSink::Start(bool newParagraph, const QTextCharFormat& format, tKind kind)
 {
     cursor_.movePosition(QTextCursor::End);
     const bool opens = newParagraph || forceParagraph_;
@@ -34,29 +36,32 @@ void tDocumentItemSink::Start(bool newParagraph, const QTextCharFormat& format, 
         cursor_.insertBlock(QTextBlockFormat(), format);
     }
     forceParagraph_ = false;
-    items_.push_back({cursor_.position(), opens, separator});
+    items_.push_back({cursor_.position(), opens, kind});
 }
 
 void tDocumentItemSink::AddText(const QString& text, tTextStyle style, bool newParagraph)
 {
     const QTextCharFormat format = MessageCharFormat(style);
-    Start(newParagraph, format);
+    Start(newParagraph, format, tKind::Text);
     cursor_.insertText(text, format);
 }
 
 void tDocumentItemSink::AddLink(const QString& target, bool newParagraph)
 {
-    QTextCharFormat format = MessageCharFormat(tTextStyle::Jump);
-    Start(newParagraph, format);
-    format.setAnchor(true);
-    format.setAnchorHref(kLinkAnchor + QString::number(links_.size()));
-    links_.push_back(target);
+    static const QTextCharFormat format = [] {
+        QTextCharFormat link = MessageCharFormat(tTextStyle::Jump);
+        link.setAnchor(true);
+        link.setAnchorHref(QStringLiteral("link"));
+        return link;
+    }();
+    Start(newParagraph, format, tKind::Link);
+    links_.push_back({cursor_.position(), int(target.size()), target});
     cursor_.insertText(target, format);
 }
 
 void tDocumentItemSink::InsertImage(const QString& resource, const QString& hint, bool newParagraph)
 {
-    Start(newParagraph, MessageCharFormat(tTextStyle::NormalText));
+    Start(newParagraph, MessageCharFormat(tTextStyle::NormalText), tKind::Picture);
     QTextImageFormat format;
     format.setName(resource);
     format.setToolTip(PlainToolTip(hint));
@@ -83,7 +88,7 @@ void tDocumentItemSink::AddSeparator()
     line.setBottomMargin(0);
     QTextCharFormat tiny;
     tiny.setFontPointSize(1);
-    Start(true, tiny, true);
+    Start(true, tiny, tKind::Separator);
     cursor_.setBlockFormat(line);
     forceParagraph_ = true;
 }
@@ -107,13 +112,14 @@ void tDocumentItemSink::DeleteLastItem()
     if (items_.empty()) return;
     const tItem item = items_.back();
     items_.pop_back();
+    if (item.kind == tKind::Link) links_.pop_back();
     // A paragraph-opening item takes its paragraph break with it.
     const int from = item.newParagraph && !items_.empty() ? item.position - 1 : item.position;
     QTextCursor range(&document_);
     range.setPosition(from);
     range.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
     range.removeSelectedText();
-    forceParagraph_ = !items_.empty() && items_.back().separator;
+    forceParagraph_ = !items_.empty() && items_.back().kind == tKind::Separator;
 }
 
 void tDocumentItemSink::Clear()
@@ -136,12 +142,13 @@ void tDocumentItemSink::EndUpdate()
     if (--updates_ == 0) cursor_.endEditBlock();
 }
 
-QString tDocumentItemSink::LinkTarget(const QString& anchor) const
+QString tDocumentItemSink::LinkTargetAt(int position) const
 {
-    if (!anchor.startsWith(kLinkAnchor)) return {};
-    bool ok = false;
-    const qsizetype index = anchor.mid(kLinkAnchor.size()).toLongLong(&ok);
-    return ok && index >= 0 && index < qsizetype(links_.size()) ? links_[index] : QString();
+    auto after = std::upper_bound(links_.begin(), links_.end(), position,
+                                  [](int p, const tLink& link) { return p < link.position; });
+    if (after == links_.begin()) return {};
+    const tLink& link = *std::prev(after);
+    return position < link.position + link.length ? link.target : QString();
 }
 
 int tDocumentItemSink::ItemPosition(int item) const

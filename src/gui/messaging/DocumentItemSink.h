@@ -40,9 +40,10 @@ public:
     void BeginUpdate() override;
     void EndUpdate() override;
 
-    // The target of a link this sink wrote, from the anchor the view reports;
-    // empty for anything else.
-    QString LinkTarget(const QString& anchor) const;
+    // The target of the link at a document position; empty where there is
+    // none. Links all share one format, so that a line of thousands of them
+    // lays out as one run; the target is found by position.
+    QString LinkTargetAt(int position) const;
     // The document position where an item starts; -1 for no such item.
     int ItemPosition(int item) const;
     // The tiled picture behind the text; it scrolls with the text and stays
@@ -50,13 +51,19 @@ public:
     void SetBackground(const QBrush& brush);
 
 private:
+    enum class tKind { Text, Link, Picture, Separator };
     struct tItem {
         int position;
         bool newParagraph;
-        bool separator = false;
+        tKind kind;
+    };
+    struct tLink {
+        int position;
+        int length;
+        QString target;
     };
     // Moves to the end and opens the item's paragraph when it starts one.
-    void Start(bool newParagraph, const QTextCharFormat& format, bool separator = false);
+    void Start(bool newParagraph, const QTextCharFormat& format, tKind kind);
     void InsertImage(const QString& resource, const QString& hint, bool newParagraph);
     void ApplyBackground();
 
@@ -64,7 +71,7 @@ private:
     tPictures& pictures_;
     QTextCursor cursor_;
     std::vector<tItem> items_;
-    std::vector<QString> links_;
+    std::vector<tLink> links_;  // in document order
     bool forceParagraph_ = false;  // nothing continues the separator's line
     int updates_ = 0;
     QBrush background_;

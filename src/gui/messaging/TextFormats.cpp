@@ -24,12 +24,14 @@ QTextCharFormat MessageCharFormat(tTextStyle style)
         std::array<QTextCharFormat, kTextStyleCount> all;
         for (int i = 0; i < kTextStyleCount; ++i) {
             const tTextStyleSpec& spec = MessageTextStyles[i];
-            QFont font = MessageFont(spec.pointSize);
-            font.setBold(spec.bold);
-            font.setItalic(false);
-            font.setUnderline(spec.underline);
+            // Only the properties a style sets: layout reads them for every
+            // item, and a long message has thousands of items.
             QTextCharFormat& format = all[i];
-            format.setFont(font, QTextCharFormat::FontPropertiesAll);
+            format.setFontFamilies(MessageFont(spec.pointSize).families());
+            format.setFontPointSize(spec.pointSize);
+            format.setFontWeight(spec.bold ? QFont::Bold : QFont::Normal);
+            format.setFontItalic(false);
+            if (spec.underline) format.setFontUnderline(true);
             if (spec.colour.set) format.setForeground(QColor(spec.colour.red, spec.colour.green, spec.colour.blue));
         }
         return all;
