@@ -77,8 +77,8 @@ int main(int argc, char** argv)
         QElapsedTimer fill;
         fill.start();
         for (int i = 0; i < 10000; ++i)
-            AppendMessage(view.Items(), i % 2 ? tHeadingKind::Own : tHeadingKind::Contact, QStringLiteral("Иван"), kWhen,
-                          Typical(i), smileys);
+            AppendMessage(view.Items(), i % 2 ? tHeadingKind::Own : tHeadingKind::Contact, QStringLiteral("Иван"),
+                          kWhen, Typical(i), smileys);
         view.ScrollToEnd();
         view.viewport()->repaint();
         Report("filling a view with 10,000 messages", fill.elapsed(), "ms");
@@ -97,15 +97,19 @@ int main(int argc, char** argv)
         QByteArray unit;
     };
     const std::vector<tHostile> hostile = {
-        {"2,293 smileys", "\x01"
-                          "ab\x01"},
+        {"2,293 smileys",
+         "\x01"
+         "ab\x01"},
         {"3,058 smileys", "\x01:)"},  // with the next unit's first byte closing each
-        {"2,293 links", "\x02"
-                        "ab\x02"},
-        {"3,058 one-letter links", "\x02"
-                                   "a\x02"},
-        {"2,293 unknown smiley codes", "\x01"
-                                       "zz\x01"},
+        {"2,293 links",
+         "\x02"
+         "ab\x02"},
+        {"3,058 one-letter links",
+         "\x02"
+         "a\x02"},
+        {"2,293 unknown smiley codes",
+         "\x01"
+         "zz\x01"},
         {"9,174 line breaks", "\x1f"},
         {"4,587 one-letter lines", "a\x1f"},
         {"9,174 letters, no blank", "a"},
@@ -118,7 +122,8 @@ int main(int argc, char** argv)
             TConversationView view(pictures, nullptr);
             view.resize(341, 153);
             view.show();
-            for (int i = 0; i < 20; ++i) AppendMessage(view.Items(), tHeadingKind::Own, "me", kWhen, Typical(i), smileys);
+            for (int i = 0; i < 20; ++i)
+                AppendMessage(view.Items(), tHeadingKind::Own, "me", kWhen, Typical(i), smileys);
             AppendAndPaint(view, tHeadingKind::Contact, text, smileys, times);
         }
         const double wall = Percentile(times.wall, 0.5), cpu = Percentile(times.cpu, 0.5);

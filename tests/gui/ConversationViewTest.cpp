@@ -7,6 +7,7 @@
 #include "messaging/TextFormats.h"
 #include "support/ColouredPictures.h"
 
+#include <gtest/gtest.h>
 #include <QMovie>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -15,7 +16,6 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextImageFormat>
-#include <gtest/gtest.h>
 
 using namespace kestrava;
 using test::tColouredPictures;
@@ -138,9 +138,10 @@ TEST_F(tConversationViewTest, AMessageIsOneChangeOfTheDocument)
     QSignalSpy changes(view.document(), &QTextDocument::contentsChange);
     tSmileyCodes smileys;
     smileys.Set(101, "s");
-    AppendMessage(view.Items(), tHeadingKind::Contact, "Ivan", kNoon, QByteArray("\x01s\x01\x02"
-                                                                                                           "ab\x02")
-                                                                                                    .repeated(1146),
+    AppendMessage(view.Items(), tHeadingKind::Contact, "Ivan", kNoon,
+                  QByteArray("\x01s\x01\x02"
+                             "ab\x02")
+                      .repeated(1146),
                   smileys);
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(view.Items().ItemCount(), 2 + 3 + 2292 + 1);
@@ -148,13 +149,15 @@ TEST_F(tConversationViewTest, AMessageIsOneChangeOfTheDocument)
 
 TEST_F(tConversationViewTest, ItemsOpenParagraphsInTheirStyles)
 {
-    AppendMessage(view.Items(), tHeadingKind::Own, "me", kNoon, "a\x1f"
-                                                                "b",
+    AppendMessage(view.Items(), tHeadingKind::Own, "me", kNoon,
+                  "a\x1f"
+                  "b",
                   {});
     QStringList blocks;
     for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) blocks << block.text();
-    EXPECT_EQ(blocks, QStringList({QChar(QChar::ObjectReplacementCharacter) + QStringLiteral(" me (12:00:00 6/05/2024)"),
-                                   "a", "b", ""}));
+    EXPECT_EQ(blocks,
+              QStringList({QChar(QChar::ObjectReplacementCharacter) + QStringLiteral(" me (12:00:00 6/05/2024)"), "a",
+                           "b", ""}));
     const QTextCharFormat heading = FormatAt(*view.document(), view.Document().ItemPosition(1));
     EXPECT_EQ(heading.foreground().color(), QColor(0, 0, 255));
     EXPECT_EQ(heading.fontWeight(), QFont::Bold);
@@ -199,7 +202,8 @@ TEST_F(tConversationViewTest, StatusStripAndMissingPictures)
     view.Items().AddStatusStrip(3, 0);
     AppendHeading(view.Items(), tHeadingKind::Contact, "Ivan", kNoon);
     EXPECT_EQ(ImageNames(*view.document()), QStringList({"strip:3:4", "strip:3:0", "picture:zContactSent"}));
-    const QImage wide = qvariant_cast<QPixmap>(view.loadResource(QTextDocument::ImageResource, QUrl("strip:3:4"))).toImage();
+    const QImage wide =
+        qvariant_cast<QPixmap>(view.loadResource(QTextDocument::ImageResource, QUrl("strip:3:4"))).toImage();
     const QImage narrow =
         qvariant_cast<QPixmap>(view.loadResource(QTextDocument::ImageResource, QUrl("strip:3:0"))).toImage();
     EXPECT_EQ(wide.size(), QSize(38, 16));

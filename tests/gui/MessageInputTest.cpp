@@ -3,13 +3,13 @@
 #include "messaging/MessageInput.h"
 #include "support/ColouredPictures.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
-#include <gtest/gtest.h>
 
 using namespace kestrava;
 using test::tColouredPictures;
@@ -58,13 +58,15 @@ TEST_F(tMessageInputTest, PastesPlainTextWithoutControlCharacters)
 {
     QTest::keyClicks(&input, "x");
     auto* data = new QMimeData;
-    data->setText(QStringLiteral("a\tb\x01"
-                                 "c\x1f\r\nd"));
+    data->setText(
+        QStringLiteral("a\tb\x01"
+                       "c\x1f\r\nd"));
     data->setHtml(QStringLiteral("<b>bold</b><img src=\"/etc/x.png\">"));
     Paste(data);
     EXPECT_EQ(input.toPlainText(), QStringLiteral("xa bc\nd"));
-    EXPECT_EQ(Compose(false), "xa bc\x1f"
-                              "d");
+    EXPECT_EQ(Compose(false),
+              "xa bc\x1f"
+              "d");
     EXPECT_FALSE(input.toHtml().contains(QStringLiteral("<img"))) << "no picture came with the paste";
     EXPECT_FALSE(input.document()->toHtml().contains(QStringLiteral("font-weight:700")));
 }
@@ -119,9 +121,10 @@ TEST_F(tMessageInputTest, TypedLinesLinksAndSmileysBecomeTheMessageText)
     QTest::keyClicks(&input, "end");
     QTest::keyClick(&input, Qt::Key_Return);
     QTest::keyClick(&input, Qt::Key_Return);
-    EXPECT_EQ(Compose(true), "see \x02"
-                             "file://\\\\srv\\public\\plan.odt\x02 now\x01:)\x01\x01:)\x01\x1f\x02http://a.ru\x02\x1f"
-                             "end");
+    EXPECT_EQ(Compose(true),
+              "see \x02"
+              "file://\\\\srv\\public\\plan.odt\x02 now\x01:)\x01\x01:)\x01\x1f\x02http://a.ru\x02\x1f"
+              "end");
     EXPECT_EQ(input.loadResource(QTextDocument::ImageResource, QUrl("101")).isNull(), false);
     EXPECT_TRUE(input.loadResource(QTextDocument::ImageResource, QUrl("/etc/x.png")).isNull());
 }

@@ -48,15 +48,21 @@ QStringList tItemRecorder::Lines() const
     for (const tItem& item : items_) {
         const QString para = item.newParagraph ? QStringLiteral("new") : QStringLiteral("cont");
         switch (item.kind) {
-        case tItem::Text:
-            lines << QStringLiteral("text %1 %2 %3").arg(int(item.style)).arg(para, item.text);
-            break;
-        case tItem::Link: lines << QStringLiteral("link %1 %2").arg(para, item.text); break;
-        case tItem::Picture:
-            lines << QStringLiteral("picture %1 %2 %3").arg(para, item.text, item.hint).trimmed();
-            break;
-        case tItem::StatusStrip: lines << QStringLiteral("strip new %1 %2").arg(item.picture1).arg(item.picture2); break;
-        case tItem::Separator: lines << QStringLiteral("separator new"); break;
+            case tItem::Text:
+                lines << QStringLiteral("text %1 %2 %3").arg(int(item.style)).arg(para, item.text);
+                break;
+            case tItem::Link:
+                lines << QStringLiteral("link %1 %2").arg(para, item.text);
+                break;
+            case tItem::Picture:
+                lines << QStringLiteral("picture %1 %2 %3").arg(para, item.text, item.hint).trimmed();
+                break;
+            case tItem::StatusStrip:
+                lines << QStringLiteral("strip new %1 %2").arg(item.picture1).arg(item.picture2);
+                break;
+            case tItem::Separator:
+                lines << QStringLiteral("separator new");
+                break;
         }
     }
     return lines;
@@ -68,11 +74,19 @@ QString tItemRecorder::PlainText() const
     for (const tItem& item : items_) {
         if (item.newParagraph && !out.isEmpty()) out += u'\n';
         switch (item.kind) {
-        case tItem::Text:
-        case tItem::Link: out += item.text; break;
-        case tItem::Picture: out += u'[' + item.text + u']'; break;
-        case tItem::StatusStrip: out += QStringLiteral("[%1 %2]").arg(item.picture1).arg(item.picture2); break;
-        case tItem::Separator: out += QStringLiteral("----"); break;
+            case tItem::Text:
+            case tItem::Link:
+                out += item.text;
+                break;
+            case tItem::Picture:
+                out += u'[' + item.text + u']';
+                break;
+            case tItem::StatusStrip:
+                out += QStringLiteral("[%1 %2]").arg(item.picture1).arg(item.picture2);
+                break;
+            case tItem::Separator:
+                out += QStringLiteral("----");
+                break;
         }
     }
     return out;

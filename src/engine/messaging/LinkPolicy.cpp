@@ -14,12 +14,12 @@ namespace {
 bool RunnableName(const QString& path)
 {
     static const QStringList kSuffixes = {
-        QStringLiteral("desktop"), QStringLiteral("sh"),  QStringLiteral("bash"), QStringLiteral("zsh"),
-        QStringLiteral("csh"),     QStringLiteral("ksh"), QStringLiteral("py"),   QStringLiteral("pl"),
-        QStringLiteral("rb"),      QStringLiteral("php"), QStringLiteral("run"),  QStringLiteral("bin"),
-        QStringLiteral("appimage"), QStringLiteral("exe"), QStringLiteral("com"), QStringLiteral("bat"),
-        QStringLiteral("cmd"),     QStringLiteral("msi"), QStringLiteral("ps1"),  QStringLiteral("vbs"),
-        QStringLiteral("js"),      QStringLiteral("jar"), QStringLiteral("lnk"),  QStringLiteral("scr"),
+        QStringLiteral("desktop"),  QStringLiteral("sh"),  QStringLiteral("bash"), QStringLiteral("zsh"),
+        QStringLiteral("csh"),      QStringLiteral("ksh"), QStringLiteral("py"),   QStringLiteral("pl"),
+        QStringLiteral("rb"),       QStringLiteral("php"), QStringLiteral("run"),  QStringLiteral("bin"),
+        QStringLiteral("appimage"), QStringLiteral("exe"), QStringLiteral("com"),  QStringLiteral("bat"),
+        QStringLiteral("cmd"),      QStringLiteral("msi"), QStringLiteral("ps1"),  QStringLiteral("vbs"),
+        QStringLiteral("js"),       QStringLiteral("jar"), QStringLiteral("lnk"),  QStringLiteral("scr"),
     };
     const qsizetype slash = path.lastIndexOf(u'/');
     const QString name = path.mid(slash + 1);
@@ -103,7 +103,8 @@ QUrl LinkUrl(const QString& target, const QStringList& extraSchemes, const tFile
     if (t.isEmpty()) return {};
     if (t.startsWith(QStringLiteral("\\\\"))) return UncUrl(t.mid(2));
 
-    static const QRegularExpression kMailAddress(QStringLiteral("^[^@\\s:/\\\\]+@[^@\\s:/\\\\.]+(\\.[^@\\s:/\\\\.]+)+$"));
+    static const QRegularExpression kMailAddress(
+        QStringLiteral("^[^@\\s:/\\\\]+@[^@\\s:/\\\\.]+(\\.[^@\\s:/\\\\.]+)+$"));
     if (kMailAddress.match(t).hasMatch()) return QUrl(QStringLiteral("mailto:") + t);
     if (t.startsWith(QStringLiteral("www."), Qt::CaseInsensitive)) {
         const QUrl url(QStringLiteral("http://") + t);
@@ -118,8 +119,7 @@ QUrl LinkUrl(const QString& target, const QStringList& extraSchemes, const tFile
 
     const QUrl url(t);
     if (!url.isValid()) return {};
-    if (scheme == u"http" || scheme == u"https" || scheme == u"ftp")
-        return url.host().isEmpty() ? QUrl() : url;
+    if (scheme == u"http" || scheme == u"https" || scheme == u"ftp") return url.host().isEmpty() ? QUrl() : url;
     if (scheme == u"smb") return NetworkUrl(url.host(), url.path(QUrl::FullyDecoded));
     if (scheme == u"mailto") return url.path().isEmpty() ? QUrl() : url;
     if (extraSchemes.contains(scheme)) return url;

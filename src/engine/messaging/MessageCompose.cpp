@@ -36,8 +36,8 @@ qsizetype LeftOut(qsizetype trailing, bool sentWithKeyboard)
 
 }  // namespace
 
-QByteArray ComposeMessageText(const std::vector<tInputItem>& items, bool sentWithKeyboard,
-                              const tUrlPrefixes& prefixes, const tSmileyCodes& smileys)
+QByteArray ComposeMessageText(const std::vector<tInputItem>& items, bool sentWithKeyboard, const tUrlPrefixes& prefixes,
+                              const tSmileyCodes& smileys)
 {
     bool anyText = false;
     for (const tInputItem& item : items) anyText = anyText || !item.text.isEmpty();
@@ -51,23 +51,24 @@ QByteArray ComposeMessageText(const std::vector<tInputItem>& items, bool sentWit
         const tInputItem& item = items[j];
         QByteArray separator = j > 0 && item.newParagraph ? QByteArray(1, kLineBreak) : QByteArray();
         switch (item.kind) {
-        case tInputItem::Text:
-            if (item.style == tTextStyle::Jump) {
-                const QByteArray link = TypedBytes(item.text);
+            case tInputItem::Text:
+                if (item.style == tTextStyle::Jump) {
+                    const QByteArray link = TypedBytes(item.text);
+                    output += separator;
+                    if (!link.isEmpty()) output += kLinkMark + link + kLinkMark;
+                } else {
+                    const QByteArray rest = EncodeLinks(TypedBytes(item.text), output, prefixes, separator);
+                    output += separator + rest;
+                }
+                break;
+            case tInputItem::Picture: {
                 output += separator;
-                if (!link.isEmpty()) output += kLinkMark + link + kLinkMark;
-            } else {
-                const QByteArray rest = EncodeLinks(TypedBytes(item.text), output, prefixes, separator);
-                output += separator + rest;
+                const QByteArray code = StripControlBytes(smileys.Code(item.text.toInt()));
+                if (!code.isEmpty()) output += kSmileyMark + code + kSmileyMark;
+                break;
             }
-            break;
-        case tInputItem::Picture: {
-            output += separator;
-            const QByteArray code = StripControlBytes(smileys.Code(item.text.toInt()));
-            if (!code.isEmpty()) output += kSmileyMark + code + kSmileyMark;
-            break;
-        }
-        case tInputItem::Other: break;
+            case tInputItem::Other:
+                break;
         }
     }
     return output;

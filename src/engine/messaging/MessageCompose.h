@@ -29,8 +29,8 @@ struct tInputItem {
 // an empty link, add nothing but their paragraph break.
 // The own window echoes the result with AppendMessage, so that it shows
 // exactly what the receiver will.
-QByteArray ComposeMessageText(const std::vector<tInputItem>& items, bool sentWithKeyboard,
-                              const tUrlPrefixes& prefixes, const tSmileyCodes& smileys);
+QByteArray ComposeMessageText(const std::vector<tInputItem>& items, bool sentWithKeyboard, const tUrlPrefixes& prefixes,
+                              const tSmileyCodes& smileys);
 
 // Pasted text as the input box takes it: line ends (CR LF, CR, LF, the
 // Unicode line and paragraph separators) become "\n", a tab a blank, and

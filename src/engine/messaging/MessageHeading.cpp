@@ -8,10 +8,14 @@ namespace kestrava {
 QString HeadingPicture(tHeadingKind kind)
 {
     switch (kind) {
-    case tHeadingKind::Own: return QStringLiteral("zIsent");
-    case tHeadingKind::Contact: return QStringLiteral("zContactSent");
-    case tHeadingKind::Service: return QStringLiteral("zServiceSent");
-    case tHeadingKind::Multi: return QStringLiteral("zMultiSent");
+        case tHeadingKind::Own:
+            return QStringLiteral("zIsent");
+        case tHeadingKind::Contact:
+            return QStringLiteral("zContactSent");
+        case tHeadingKind::Service:
+            return QStringLiteral("zServiceSent");
+        case tHeadingKind::Multi:
+            return QStringLiteral("zMultiSent");
     }
     return {};
 }
@@ -19,10 +23,13 @@ QString HeadingPicture(tHeadingKind kind)
 tTextStyle HeadingStyle(tHeadingKind kind)
 {
     switch (kind) {
-    case tHeadingKind::Own: return tTextStyle::Heading4Me;
-    case tHeadingKind::Service: return tTextStyle::Heading4Service;
-    case tHeadingKind::Contact:
-    case tHeadingKind::Multi: return tTextStyle::Heading4Contact;
+        case tHeadingKind::Own:
+            return tTextStyle::Heading4Me;
+        case tHeadingKind::Service:
+            return tTextStyle::Heading4Service;
+        case tHeadingKind::Contact:
+        case tHeadingKind::Multi:
+            return tTextStyle::Heading4Contact;
     }
     return tTextStyle::Heading4Contact;
 }

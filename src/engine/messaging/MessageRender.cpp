@@ -10,12 +10,18 @@ void RenderMessageText(tItemSink& view, const QByteArray& text, const tSmileyCod
     tSinkUpdate update(view);
     for (const tTextPiece& piece : SplitMessageText(text)) {
         switch (piece.kind) {
-        case tTextPiece::Text: view.AddText(FromCp1251(piece.bytes), tTextStyle::NormalText, false); break;
-        case tTextPiece::Link:
-            if (!piece.bytes.isEmpty()) view.AddLink(FromCp1251(piece.bytes), false);
-            break;
-        case tTextPiece::Smiley: RenderSmiley(view, piece.bytes, smileys); break;
-        case tTextPiece::Break: view.AddText(QString(), tTextStyle::NormalText, true); break;
+            case tTextPiece::Text:
+                view.AddText(FromCp1251(piece.bytes), tTextStyle::NormalText, false);
+                break;
+            case tTextPiece::Link:
+                if (!piece.bytes.isEmpty()) view.AddLink(FromCp1251(piece.bytes), false);
+                break;
+            case tTextPiece::Smiley:
+                RenderSmiley(view, piece.bytes, smileys);
+                break;
+            case tTextPiece::Break:
+                view.AddText(QString(), tTextStyle::NormalText, true);
+                break;
         }
     }
     view.AddText(QString(), tTextStyle::CRLF, true);

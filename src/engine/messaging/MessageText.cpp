@@ -11,8 +11,9 @@ bool MessageTextFits(const QByteArray& text)
 
 QString MessageTooLongWarning(qsizetype size)
 {
-    return QStringLiteral("Сообщение не отправлено: в нём %1 байт, а в одно сообщение помещается не больше %2. "
-                          "Сократите текст или разделите его на несколько сообщений.")
+    return QStringLiteral(
+               "Сообщение не отправлено: в нём %1 байт, а в одно сообщение помещается не больше %2. "
+               "Сократите текст или разделите его на несколько сообщений.")
         .arg(size)
         .arg(kMaxMessageTextBytes);
 }
@@ -66,10 +67,15 @@ QString QuoteMessageText(const QByteArray& text)
     QString out = QStringLiteral("> ");
     for (const tTextPiece& piece : SplitMessageText(text)) {
         switch (piece.kind) {
-        case tTextPiece::Text:
-        case tTextPiece::Link: out += FromCp1251(piece.bytes); break;
-        case tTextPiece::Smiley: break;
-        case tTextPiece::Break: out += QStringLiteral("\n> "); break;
+            case tTextPiece::Text:
+            case tTextPiece::Link:
+                out += FromCp1251(piece.bytes);
+                break;
+            case tTextPiece::Smiley:
+                break;
+            case tTextPiece::Break:
+                out += QStringLiteral("\n> ");
+                break;
         }
     }
     return out + u'\n';

@@ -8,8 +8,8 @@ namespace kestrava {
 // The body of every message and history record: Windows-1251 text in which
 // three control bytes carry the structure. There is no escaping; the input
 // boxes never produce these bytes as text.
-inline constexpr char kSmileyMark = 1;   // 1, smiley code, 1
-inline constexpr char kLinkMark = 2;     // 2, link text, 2 (shown and opened)
+inline constexpr char kSmileyMark = 1;  // 1, smiley code, 1
+inline constexpr char kLinkMark = 2;    // 2, link text, 2 (shown and opened)
 inline constexpr char kLineBreak = 31;  // what follows starts a new paragraph
 
 // The longest text a TextMessage line can carry: the receiver reads lines

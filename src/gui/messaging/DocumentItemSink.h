@@ -71,7 +71,7 @@ private:
     tPictures& pictures_;
     QTextCursor cursor_;
     std::vector<tItem> items_;
-    std::vector<tLink> links_;  // in document order
+    std::vector<tLink> links_;     // in document order
     bool forceParagraph_ = false;  // nothing continues the separator's line
     int updates_ = 0;
     QBrush background_;

@@ -28,7 +28,8 @@ void TMessageInput::keyPressEvent(QKeyEvent* event)
 {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
-    if (enter && ((sendWithKey_ == 0 && ctrl) || (sendWithKey_ == 1 && !ctrl && !(event->modifiers() & Qt::ShiftModifier)))) {
+    if (enter &&
+        ((sendWithKey_ == 0 && ctrl) || (sendWithKey_ == 1 && !ctrl && !(event->modifiers() & Qt::ShiftModifier)))) {
         event->accept();
         emit SendRequested();
         return;
@@ -79,8 +80,7 @@ std::vector<tInputItem> TMessageInput::Items() const
             const QString text = fragment.text();
             if (format.isImageFormat()) {
                 // Equal pictures side by side share a fragment.
-                for (qsizetype i = 0; i < text.size(); ++i)
-                    add({tInputItem::Picture, format.toImageFormat().name()});
+                for (qsizetype i = 0; i < text.size(); ++i) add({tInputItem::Picture, format.toImageFormat().name()});
                 continue;
             }
             const tTextStyle style = format.isAnchor() ? tTextStyle::Jump : tTextStyle::NormalText;

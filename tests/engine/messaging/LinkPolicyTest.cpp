@@ -2,8 +2,8 @@
 #include "messaging/LinkPolicy.h"
 #include "messaging/UrlPrefixes.h"
 
-#include <QDir>
 #include <gtest/gtest.h>
+#include <QDir>
 
 using namespace kestrava;
 
@@ -123,8 +123,9 @@ TEST_F(tProbeFileTest, TellsFoldersProgramsAndScripts)
 {
     const QString plain = Put("a.txt", "text");
     const QString script = Put("b", "#!/bin/sh\n");
-    const QString program = Put("c", "\x7f"
-                                     "ELF");
+    const QString program = Put("c",
+                                "\x7f"
+                                "ELF");
     QFile(program).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
     const tFileFacts p = ProbeFile(plain), s = ProbeFile(script), x = ProbeFile(program);
     EXPECT_TRUE(p.exists && p.regular && !p.executable && !p.shebang && !p.folder);

@@ -45,32 +45,38 @@ TEST(RenderMessageText, DrawsEachPieceAsItsItem)
     const std::vector<tCase> cases = {
         {"plain text", "abc", {"text 0 cont abc"}},
         {"empty text: only the spacing line", "", {}},
-        {"paragraphs", "a\x1f"
-                       "b",
+        {"paragraphs",
+         "a\x1f"
+         "b",
          {"text 0 cont a", "text 0 new ", "text 0 cont b"}},
-        {"a leading break starts with an empty line", "\x1f"
-                                                      "a",
+        {"a leading break starts with an empty line",
+         "\x1f"
+         "a",
          {"text 0 new ", "text 0 cont a"}},
         {"link", "see \x02http://x.ru\x02 now", {"text 0 cont see ", "link cont http://x.ru", "text 0 cont  now"}},
         {"known smiley, first in table order", "a\x01:)\x01", {"text 0 cont a", "picture cont 101 :)"}},
         {"unknown smiley code shows as text", "\x01;-P\x01", {"text 0 cont ;-P"}},
-        {"empty smiley code renders nothing", "a\x01\x01"
-                                              "b",
+        {"empty smiley code renders nothing",
+         "a\x01\x01"
+         "b",
          {"text 0 cont a", "text 0 cont b"}},
         {"empty link renders nothing", "\x02\x02", {}},
         {"control bytes inside a link are stripped", "\x02http://a\x1f\x03.ru\x02", {"link cont http://a.ru"}},
         {"control bytes inside a smiley code are stripped", "\x01:\x1f)\x01", {"picture cont 101 :)"}},
         {"a field of control bytes only renders nothing", "\x02\x1f\x1f\x02x", {"text 0 cont x"}},
-        {"other control bytes are dropped", QByteArray("a\x03\x07"
-                                                       "b\x00"
-                                                       "c",
-                                                       6),
+        {"other control bytes are dropped",
+         QByteArray("a\x03\x07"
+                    "b\x00"
+                    "c",
+                    6),
          {"text 0 cont a", "text 0 cont b", "text 0 cont c"}},
-        {"unclosed link: empty field, the rest read on", "a\x02http://x\x1f"
-                                                         "b",
+        {"unclosed link: empty field, the rest read on",
+         "a\x02http://x\x1f"
+         "b",
          {"text 0 cont a", "text 0 cont http://x", "text 0 new ", "text 0 cont b"}},
         {"unclosed smiley at the end", "a\x01", {"text 0 cont a"}},
-        {"markup stays text", "<img src=\"file:///etc/passwd\"><b>x</b>&amp;",
+        {"markup stays text",
+         "<img src=\"file:///etc/passwd\"><b>x</b>&amp;",
          {"text 0 cont <img src=\"file:///etc/passwd\"><b>x</b>&amp;"}},
         {"Windows-1251 text", "\xcf\xf0\xe8\xe2\xe5\xf2", {"text 0 cont Привет"}},
     };
@@ -131,8 +137,8 @@ TEST(Heading, ShowsPictureNameAndTimeThenBreaksTheParagraph)
     const QDateTime when(QDate(2024, 3, 5), QTime(9, 7, 2));
     const int picture = AppendHeading(view, tHeadingKind::Contact, QStringLiteral("Ива\x1fн"), when);
     EXPECT_EQ(picture, 1);
-    EXPECT_EQ(view.Lines().mid(1), QStringList({"picture new zContactSent", "text 2 cont  Иван (09:07:02 5/03/2024)",
-                                                "text 0 new "}));
+    EXPECT_EQ(view.Lines().mid(1),
+              QStringList({"picture new zContactSent", "text 2 cont  Иван (09:07:02 5/03/2024)", "text 0 new "}));
     struct tCase {
         tHeadingKind kind;
         const char* picture;
@@ -174,8 +180,12 @@ TEST(StatusBlock, AppendsPicturesAndPhrasesOnceAfterTheyChange)
         {"no phrase", 3, 4, "", "", true, {}},
         {"two pictures", 3, 4, "a", "b", true, {"strip new 3 4", "text 7 cont a ", "text 8 cont b"}},
         {"one picture", 3, 0, "a", "", true, {"strip new 3 0", "text 7 cont a ", "text 8 cont "}},
-        {"no picture: the phrase opens the paragraph", 0, 4, "", "b\x1f"
-                                                               "c",
+        {"no picture: the phrase opens the paragraph",
+         0,
+         4,
+         "",
+         "b\x1f"
+         "c",
          true,
          {"text 7 new  ", "text 8 cont bc"}},
     };
@@ -204,8 +214,8 @@ TEST(StatusBlock, TheSeparatorTakesThePlaceOfTheLastSpacingLine)
     tItemRecorder view;
     RenderMessageText(view, "hi", {});
     EXPECT_TRUE(AppendDueStatusBlock(view, contact));
-    EXPECT_EQ(view.Lines(), QStringList({"text 0 cont hi", "separator new", "text 7 new away ", "text 8 cont ",
-                                         "text 5 new "}));
+    EXPECT_EQ(view.Lines(),
+              QStringList({"text 0 cont hi", "separator new", "text 7 new away ", "text 8 cont ", "text 5 new "}));
     EXPECT_FALSE(AppendDueStatusBlock(view, contact));
     EXPECT_EQ(view.ItemCount(), 5);
 }
