@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -92,6 +93,17 @@ TEST_F(tConversationViewTest, HintsAreEscapedAndLinksKeepTheirTarget)
     ASSERT_TRUE(smiley.isImageFormat());
     EXPECT_EQ(smiley.toImageFormat().name(), "picture:101");
     EXPECT_EQ(smiley.toolTip(), QStringLiteral("<p>&lt;b&gt;:)&lt;/b&gt;</p>"));
+    // Hovering shows the code as it is.
+    view.resize(400, 300);
+    view.show();
+    QApplication::processEvents();
+    QTextCursor after(view.document());
+    after.setPosition(items.ItemPosition(0) + 1);
+    const QPoint point = view.cursorRect(after).center() - QPoint(4, 0);
+    QHelpEvent hover(QEvent::ToolTip, point, view.viewport()->mapToGlobal(point));
+    QApplication::sendEvent(view.viewport(), &hover);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("<p>&lt;b&gt;:)&lt;/b&gt;</p>"));
+    QToolTip::hideText();
     const int at = items.ItemPosition(2);
     const QTextCharFormat link = FormatAt(*view.document(), at);
     EXPECT_TRUE(link.isAnchor());

@@ -58,7 +58,8 @@ QUrl UncUrl(const QString& unc)
 
 QUrl LocalFileUrl(const QString& path, const tFileProbe& probe)
 {
-    if (path.isEmpty()) return {};
+    // A relative path would be taken from wherever the program runs.
+    if (!path.startsWith(u'/')) return {};
     const tFileFacts facts = probe(path);
     if (!facts.exists) return {};
     if (facts.folder) return QUrl::fromLocalFile(path);

@@ -17,12 +17,20 @@ tDocumentItemSink::tDocumentItemSink(QTextDocument& document, tPictures& picture
 {
     // A view is read-only and may hold thousands of messages: no undo history.
     document_.setUndoRedoEnabled(false);
+    Prepare();
+}
+
+void tDocumentItemSink::Prepare()
+{
     // Left to right, said once: otherwise every layout step searches the
     // paragraph for its first letter, and a paragraph of thousands of
     // pictures and signs has none.
     QTextOption option = document_.defaultTextOption();
     option.setTextDirection(Qt::LeftToRight);
     document_.setDefaultTextOption(option);
+    QTextFrameFormat root = document_.rootFrame()->frameFormat();
+    root.setBackground(background_);
+    document_.rootFrame()->setFrameFormat(root);
 }
 
 void tDocumentItemSink::Start(bool newParagraph, const QTextCharFormat& format, tKind kind)
@@ -129,7 +137,7 @@ void tDocumentItemSink::Clear()
     items_.clear();
     links_.clear();
     forceParagraph_ = false;
-    ApplyBackground();
+    Prepare();
 }
 
 void tDocumentItemSink::BeginUpdate()
@@ -159,14 +167,7 @@ int tDocumentItemSink::ItemPosition(int item) const
 void tDocumentItemSink::SetBackground(const QBrush& brush)
 {
     background_ = brush;
-    ApplyBackground();
-}
-
-void tDocumentItemSink::ApplyBackground()
-{
-    QTextFrameFormat root = document_.rootFrame()->frameFormat();
-    root.setBackground(background_);
-    document_.rootFrame()->setFrameFormat(root);
+    Prepare();
 }
 
 }  // namespace kestrava

@@ -65,7 +65,8 @@ private:
     // Moves to the end and opens the item's paragraph when it starts one.
     void Start(bool newParagraph, const QTextCharFormat& format, tKind kind);
     void InsertImage(const QString& resource, const QString& hint, bool newParagraph);
-    void ApplyBackground();
+    // What the document keeps across Clear: direction and background.
+    void Prepare();
 
     QTextDocument& document_;
     tPictures& pictures_;

@@ -24,7 +24,7 @@ public:
 tFileFacts FakeFiles(const QString& path)
 {
     tFileFacts f;
-    if (path == "/home/u/docs" || path == "/home/u/docs/") {
+    if (path == "/home/u/docs" || path == "/home/u/docs/" || path == "docs") {
         f.exists = f.folder = true;
     } else if (path == "/home/u/docs/report.pdf" || path == "/home/u/docs/run.sh.txt" ||
                path == "/home/u/docs/Отчёт 1.odt") {
@@ -80,6 +80,7 @@ TEST(LinkPolicy, OpensOnlyWhatIsHarmless)
         {"file://srv/public/run.bat", "smb://srv/public"},
         // Refused.
         {"file:///home/u/missing", ""},
+        {"file:docs", ""},
         {"javascript:alert(1)", ""},
         {"data:text/html,<b>x</b>", ""},
         {"C:\\Windows\\calc.exe", ""},
