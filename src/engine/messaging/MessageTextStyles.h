@@ -38,11 +38,6 @@ inline constexpr std::array<tTextStyleSpec, kTextStyleCount> MessageTextStyles =
     {"Heading4Phrase1", 8, {true, 255, 0, 0}},
 }};
 
-inline const tTextStyleSpec& StyleSpec(tTextStyle style)
-{
-    return MessageTextStyles[static_cast<int>(style)];
-}
-
 // The orange of the line that sets a contact's status block apart.
 inline constexpr tStyleColour kStatusSeparatorColour = {true, 255, 165, 0};
 
