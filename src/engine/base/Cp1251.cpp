@@ -39,12 +39,14 @@ QByteArray ToCp1251(const QString& text)
     QByteArray out;
     out.reserve(text.size());
     const auto& reverse = ReverseTable();
-    for (QChar ch : text) {
-        const char16_t u = ch.unicode();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
         if (u < 0x80) {
             out.append(static_cast<char>(u));
             continue;
         }
+        // A character beyond the 16-bit plane is one "?", as the reader sees one character.
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
         const auto it = reverse.find(u);
         out.append(it == reverse.end() ? '?' : it->second);
     }

@@ -48,6 +48,10 @@ TEST(Cp1251, RoundTripsEveryByteButTheUnassignedOne)
     EXPECT_EQ(ToCp1251(FromCp1251(all)), all);
     EXPECT_EQ(FromCp1251("\xC0\xE1\xE2\xB8\xA8\xB9"), QStringLiteral("Абвёё").left(4) + QStringLiteral("Ё№"));
     EXPECT_EQ(ToCp1251(QStringLiteral("日本")), "??");
+    // One "?" per character: a surrogate pair is one, a lone surrogate too.
+    EXPECT_EQ(ToCp1251(QStringLiteral("a😀b")), "a?b");
+    EXPECT_EQ(ToCp1251(QString(QChar(0xD83D)) + u'x'), "?x");
+    EXPECT_EQ(ToCp1251(QString(QChar(0xDE00))), "?");
 }
 
 TEST(NextField, SplitsAtColonsAndRunsEmptyPastTheEnd)
