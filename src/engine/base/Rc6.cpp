@@ -151,7 +151,9 @@ QByteArray EncipherText(const QByteArray& plain, const QByteArray& key)
 
 QByteArray EncipherBlocks(const QByteArray& plain, const QByteArray& key)
 {
-    return TransformBlocks(plain, key, EncryptBlock);
+    QByteArray data = plain;
+    tRc6Key(key).EncipherBlocks(data.data(), data.size());
+    return data;
 }
 
 QByteArray DecipherText(const QByteArray& cipher, const QByteArray& key)

@@ -73,11 +73,6 @@ tHeadingStyle HeadingStyleOf(int32_t number, const tHistoryRecord& record)
     return number == ServiceHistoryNumber ? tHeadingStyle::Service : tHeadingStyle::Contact;
 }
 
-QString HeadingText(const QString& name, const QDateTime& time)
-{
-    return u' ' + name + QStringLiteral(" (") + time.toString(QStringLiteral("HH:mm:ss d/MM/yyyy")) + u')';
-}
-
 QByteArray MessagePlainText(const QByteArray& messageText)
 {
     QByteArray plain(2 * messageText.size(), Qt::Uninitialized);

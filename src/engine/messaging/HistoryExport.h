@@ -1,5 +1,6 @@
 #pragma once
 #include "messaging/History.h"
+#include "messaging/MessageHeading.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,9 +14,6 @@ class tHistoryBrowser;
 // multi-address file's), or the service file's.
 enum class tHeadingStyle { Own = 1, Contact = 2, Service = 6 };
 tHeadingStyle HeadingStyleOf(int32_t number, const tHistoryRecord& record);
-
-// " name (time date)": the heading text above a message.
-QString HeadingText(const QString& name, const QDateTime& time);
 
 // The name a heading shows for a record.
 using tHeadingName = std::function<QString(const tHistoryRecord&)>;
