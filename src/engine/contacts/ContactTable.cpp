@@ -76,6 +76,10 @@ tContactTable::tPlaced tContactTable::PlaceContact(int32_t uid, const QByteArray
     if (index < 0) {
         tContact fresh;
         fresh.UID = uid;
+        // Indexed under its address at once: entering it under an empty
+        // address first would make each new contact search the whole table
+        // for another contact without one.
+        fresh.IP = address;
         index = AddContact(fresh, group);
     } else {
         const int current = GroupOf(index);

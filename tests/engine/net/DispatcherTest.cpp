@@ -2,6 +2,7 @@
 #include "base/Cp1251.h"
 #include "support/Workstation.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -56,6 +57,13 @@ TEST_F(DispatcherTest, AcceptsLinesForAnyoneOrForUsAndDropsTheRest)
         {"x:10000005:44444444:AreYouActive", false},
         {"0:1000000x:44444444:AreYouActive", false},
         {"0:10000006::AreYouActive", false},
+        // Senders no user can be: the service and multi-address history
+        // numbers, and UIDs outside the drawn range.
+        {"0:10000007:10000000:AreYouActive", false},
+        {"0:10000008:99999999:AreYouActive", false},
+        {"0:10000009:9999999:AreYouActive", false},
+        {"0:10000010:100000000:AreYouActive", false},
+        {"0:10000011:-44444444:AreYouActive", false},
         {"", false},
         {"garbage", false},
     };
@@ -234,29 +242,53 @@ TEST_F(DispatcherTest, TheHandOverRefreshesWhatTheHandlersAskFor)
     KnowPeer();
     const test::tRecordingFrontend& ui = station_.frontend;
     tDispatcher& dispatcher = S().Dispatcher();
+    // The list is refreshed once the event loop turns, the window at once.
+    auto handOver = [&](const QByteArray& payload) {
+        const bool handed = dispatcher.HandOver(payload, kPeerAddress);
+        QCoreApplication::processEvents();
+        return handed;
+    };
     // A departure: the list repainted, the contact's window refreshed.
-    EXPECT_TRUE(dispatcher.HandOver("0:20000080:44444444:GoodBye", kPeerAddress));
+    EXPECT_TRUE(handOver("0:20000080:44444444:GoodBye"));
     EXPECT_EQ(ui.repaints, 1);
     EXPECT_EQ(ui.rebuilds, 0);
     EXPECT_EQ(ui.refreshedWindows, std::vector<int32_t>{kPeer});
     // Back under the same name: its state changed, a repaint is enough.
-    EXPECT_TRUE(dispatcher.HandOver(Welcome(20000081), kPeerAddress));
+    EXPECT_TRUE(handOver(Welcome(20000081)));
     EXPECT_EQ(ui.repaints, 2);
     EXPECT_EQ(ui.rebuilds, 0);
     // Under a new name the list is rebuilt.
-    EXPECT_TRUE(dispatcher.HandOver("0:20000082:44444444:Welcome:" + EncodeBase64("Pavel") + ":" +
-                                        EncodeBase64(ToCp1251(QStringLiteral("Склад"))) + ":pc3:OFFICE:1:0:Online:0::",
-                                    kPeerAddress));
+    EXPECT_TRUE(handOver("0:20000082:44444444:Welcome:" + EncodeBase64("Pavel") + ":" +
+                         EncodeBase64(ToCp1251(QStringLiteral("Склад"))) + ":pc3:OFFICE:1:0:Online:0::"));
     EXPECT_EQ(ui.repaints, 2);
     EXPECT_EQ(ui.rebuilds, 1);
     EXPECT_EQ(ui.refreshedWindows, (std::vector<int32_t>{kPeer, kPeer, kPeer}));
     // Nothing to refresh after a probe, nor after a line the allow-list keeps out.
-    EXPECT_TRUE(dispatcher.HandOver("0:20000083:44444444:AreYouActive", kPeerAddress));
+    EXPECT_TRUE(handOver("0:20000083:44444444:AreYouActive"));
     S().Settings().AllowedIPs = QStringLiteral("127.0.0.9");
-    EXPECT_TRUE(dispatcher.HandOver("0:20000084:44444444:GoodBye", kPeerAddress));
+    EXPECT_TRUE(handOver("0:20000084:44444444:GoodBye"));
     EXPECT_EQ(ui.repaints, 2);
     EXPECT_EQ(ui.refreshedWindows.size(), 3u);
     EXPECT_EQ(station_.Contact(kPeer).Status, tStatusesOnline::Online);
+}
+
+TEST_F(DispatcherTest, RefreshesOfOneBurstAreMerged)
+{
+    KnowPeer();
+    QCoreApplication::processEvents();
+    const int rebuildsBefore = station_.frontend.rebuilds, repaintsBefore = station_.frontend.repaints;
+    // Ten renamings and departures in one turn of the event loop.
+    for (int i = 0; i < 10; ++i) {
+        S().Dispatcher().HandOver("0:" + QByteArray::number(20000090 + i) + ":44444444:Welcome:" +
+                                      EncodeBase64("Name" + QByteArray::number(i)) + ":" + EncodeBase64("G") +
+                                      ":pc3:OFFICE:1:0:Online:0::",
+                                  kPeerAddress);
+        S().Dispatcher().HandOver("0:" + QByteArray::number(20000190 + i) + ":44444444:GoodBye", kPeerAddress);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(station_.frontend.rebuilds - rebuildsBefore, 1);
+    EXPECT_EQ(station_.frontend.repaints - repaintsBefore, 0);
+    EXPECT_EQ(S().Contacts().List().RowCount(), 2);  // the group "G" and its contact
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "presence/EchoProbe.h"
 #include "support/Workstation.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 #include <net/if_arp.h>
 #include <stdexcept>
@@ -116,6 +117,9 @@ TEST_F(SupervisionTest, AfterAScanSilentContactsGoOfflineOrOffComp)
             EXPECT_EQ(C(indices[i]).IdleMinutes, 0) << cases[i].what;
         }
     }
+    // The repaint is asked for, and done once the event loop turns.
+    EXPECT_EQ(station_.frontend.repaints, 0);
+    QCoreApplication::processEvents();
     EXPECT_EQ(station_.frontend.repaints, 1);
 }
 
