@@ -237,6 +237,41 @@ TEST_F(DispatcherTest, AFailingHandlerEndsTheDispatchUnlessItHasAnErrorNumber)
     EXPECT_EQ(station_.ErrorNumbers(), (std::vector<int>{13, 17}));
 }
 
+TEST_F(DispatcherTest, AWelcomeIsStoredCleanAndWrittenSoonWhenWhatTheFileKeepsChanged)
+{
+    auto welcome = [&](int32_t id, const QByteArray& name, const QByteArray& group, const QByteArray& computer) {
+        Dispatch("0:" + QByteArray::number(id) + ":44444444:Welcome:" + EncodeBase64(name) + ":" +
+                 EncodeBase64(group) + ":" + computer + ":OFFICE:1:0:Online:0::");
+    };
+    tContactsFile& file = S().Contacts().File();
+    // Line breaks and commas from a peer cannot break the file's lines.
+    welcome(20000101, "Pyotr\r\nEvil,1", "Stock,\r\nfar", "pc\x01 3");
+    const tContact& c = station_.Contact(kPeer);
+    EXPECT_EQ(c.Name, "Pyotr  Evil,1");
+    EXPECT_EQ(c.CompName, "pc  3");
+    const tContactTable& table = S().Contacts();
+    EXPECT_EQ(table.GroupTable[size_t(table.GroupOf(station_.Find(kPeer)))].GroupName, "Stock\x82  far");
+    EXPECT_TRUE(file.SavePending());
+
+    const struct {
+        const char* what;
+        QByteArray name, group, computer;
+        bool written;
+    } cases[] = {
+        {"the same again", "Pyotr\r\nEvil,1", "Stock,\r\nfar", "pc\x01 3", false},
+        {"another computer", "Pyotr\r\nEvil,1", "Stock,\r\nfar", "pc4", true},
+        {"another name", "Pyotr", "Stock,\r\nfar", "pc4", true},
+        {"another group", "Pyotr", "Stock", "pc4", true},
+    };
+    int id = 20000102;
+    for (const auto& step : cases) {
+        ASSERT_TRUE(file.SaveContacts()) << step.what;
+        EXPECT_FALSE(file.SavePending()) << step.what;
+        welcome(id++, step.name, step.group, step.computer);
+        EXPECT_EQ(file.SavePending(), step.written) << step.what;
+    }
+}
+
 TEST_F(DispatcherTest, TheHandOverRefreshesWhatTheHandlersAskFor)
 {
     KnowPeer();
