@@ -21,10 +21,10 @@ tPeerConsole::~tPeerConsole() = default;
 void tPeerConsole::Attach(tSession* session)
 {
     session_ = session;
-    contacts_ = std::make_unique<tContactConsole>(
-        session->Contacts().List(), session->Contacts().File(), *this,
-        session->Language().TrayCaptionPrefix().trimmed(), &tPeerConsole::Print,
-        [session](const QByteArray& address) { session->SendWelcome(address); });
+    contacts_ =
+        std::make_unique<tContactConsole>(session->Contacts().List(), session->Contacts().File(), *this,
+                                          session->Language().TrayCaptionPrefix().trimmed(), &tPeerConsole::Print,
+                                          [session](const QByteArray& address) { session->SendWelcome(address); });
     connect(&session->Dispatcher(), &tDispatcher::lineDispatched, this,
             [](const QByteArray& address, const QByteArray& payload) {
                 Print(QStringLiteral("line ") + QString::fromLatin1(address) + u' ' + FromCp1251(payload));

@@ -234,7 +234,8 @@ TEST_F(HistoryForm, DrawsRecordsAsTheConversationViewsDo)
     tSmileyCodes smileys;
     smileys.Set(103, ":-)");
     UseMessageRenderer(form, pictures, smileys);
-    ws.history->WriteHistoryEntry(tHistoryKind::Own, kContact, "see \x02http://intranet/\x02 \x01:-)\x01\x1f"
+    ws.history->WriteHistoryEntry(tHistoryKind::Own, kContact,
+                                  "see \x02http://intranet/\x02 \x01:-)\x01\x1f"
                                   "bye",
                                   ws.clock.Now());
     Write(kContact, 1);

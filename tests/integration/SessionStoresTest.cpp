@@ -9,8 +9,8 @@
 #include "support/Wait.h"
 #include "support/Workstation.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
+#include <QFile>
 
 namespace kestrava {
 namespace {
@@ -34,9 +34,9 @@ protected:
     std::unique_ptr<tWorkstation> Make(int host, const char* name, const char* group)
     {
         return std::make_unique<tWorkstation>(tWorkstation::tOptions{.host = host,
-                                                                      .port = port_,
-                                                                      .name = ToCp1251(QString::fromUtf8(name)),
-                                                                      .group = ToCp1251(QString::fromUtf8(group))});
+                                                                     .port = port_,
+                                                                     .name = ToCp1251(QString::fromUtf8(name)),
+                                                                     .group = ToCp1251(QString::fromUtf8(group))});
     }
 
     // What the receipt of a text does with the history: the message as the
@@ -123,6 +123,17 @@ TEST_F(SessionStoresTest, DeletingAContactTakesItsHistoryAndQueuedRecordsAlong)
     EXPECT_FALSE(QFile::exists(file));
 }
 
+TEST_F(SessionStoresTest, AContactAReloadDoesNotBringBackLosesItsWindowAndConnection)
+{
+    tSession& session = *b_->session;
+    ASSERT_TRUE(session.Outbox().OpenWindowConnection(A()));
+    // Arrived a moment ago, so not in the file yet: a reload loses it.
+    const auto reload = session.Contacts().File().ReloadContacts(false);
+    EXPECT_EQ(reload.vanished, std::vector<int32_t>{A()});
+    EXPECT_EQ(session.Outbox().WindowConnection(A()), nullptr);
+    EXPECT_EQ(b_->frontend.vanished, std::vector<int32_t>{A()});
+}
+
 TEST_F(SessionStoresTest, ContactsComeBackAfterARestartWithNicksAndCollapsedGroups)
 {
     tSession& session = *b_->session;
@@ -146,7 +157,8 @@ TEST_F(SessionStoresTest, ContactsComeBackAfterARestartWithNicksAndCollapsedGrou
     EXPECT_EQ(c.IP, a_->address);
     EXPECT_EQ(c.Status, tStatusesOnline::OffComp);
     // It was on-line when the file was written at the exit.
-    EXPECT_EQ(FromDateTime(c.LastSeen), QDateTime(savedAt.date(), QTime(savedAt.time().hour(), savedAt.time().minute())));
+    EXPECT_EQ(FromDateTime(c.LastSeen),
+              QDateTime(savedAt.date(), QTime(savedAt.time().hour(), savedAt.time().minute())));
     const tGroup& g = back.GroupTable[size_t(back.GroupOf(index))];
     EXPECT_EQ(g.GroupName, ToCp1251(QStringLiteral("Бухгалтерия")));
     EXPECT_EQ(g.GroupNick, ToCp1251(QStringLiteral("Счёт, деньги")));

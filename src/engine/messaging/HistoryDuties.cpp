@@ -20,7 +20,8 @@ void AttachHistory(tHistory& history, tContacts& contacts, tSupervisor& supervis
         const int index = contacts.FindContactByUid(uid);
         return index < 0 ? QString() : FromCp1251(contacts.ContactTable[size_t(index)].Name);
     });
-    supervisor.AddDuty(tTickStage::History, [&history] { history.FlushHistoryStep(); }, kErrorWriting);
+    supervisor.AddDuty(
+        tTickStage::History, [&history] { history.FlushHistoryStep(); }, kErrorWriting);
     // Once the listener has stopped nothing more is queued; a message already
     // acknowledged to its sender is written before the queue goes.
     departure.Add(tDepartureStage::SavePostponed, [&history](const tDepartureContext&) { history.FlushAtExit(); });

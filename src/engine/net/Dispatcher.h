@@ -25,8 +25,8 @@ class tDispatcher : public QObject {
 public:
     using tHandler = std::function<tHandled(const tReceived&)>;
 
-    tDispatcher(int32_t ownUid, tContacts& contacts, tOutbox& outbox, const tSettings& settings,
-                tFrontend& frontend, const tClock& clock, tErrorLog& errorLog);
+    tDispatcher(int32_t ownUid, tContacts& contacts, tOutbox& outbox, const tSettings& settings, tFrontend& frontend,
+                const tClock& clock, tErrorLog& errorLog);
 
     // One handler per command; a later registration takes the command over.
     // With an error number, a failure of the handler is logged under it and

@@ -61,8 +61,8 @@ tHandled tPresence::ContactArrival(const tReceived& line)
     c.AllowInternet = *relay != 0;
     // A new contact or a change of what the file keeps is written soon; one
     // write serves a whole burst of arrivals.
-    if (known < 0 || placed.nameChanged || groupBefore != group || before.IP != c.IP ||
-        before.CompName != c.CompName || before.NetGroup != c.NetGroup || before.IsMale != c.IsMale)
+    if (known < 0 || placed.nameChanged || groupBefore != group || before.IP != c.IP || before.CompName != c.CompName ||
+        before.NetGroup != c.NetGroup || before.IsMale != c.IsMale)
         contacts_.File().SaveSoon();
 
     const auto state = StatusFromName(NextField(fields));

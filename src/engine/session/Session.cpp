@@ -66,9 +66,8 @@ tSession::tSession(tSessionConfig config, QObject* parent)
         departure_);
 
     history_ = std::make_unique<tHistory>(
-        config_.folders, config_.uid,
-        config_.historyKey.isEmpty() ? PlainHistoryKey(config_.uid) : config_.historyKey, *clock_, *errorLog_,
-        *frontend_);
+        config_.folders, config_.uid, config_.historyKey.isEmpty() ? PlainHistoryKey(config_.uid) : config_.historyKey,
+        *clock_, *errorLog_, *frontend_);
     AttachHistory(*history_, *contacts_, *supervisor_, departure_);
     // A contact the list lost has no window left to hold a connection.
     connect(&contacts_->File(), &tContactsFile::vanished, this,

@@ -6,8 +6,8 @@
 #include "contacts/ContactsFileDisk.h"
 #include "support/Wait.h"
 
-#include <QFileInfo>
 #include <gtest/gtest.h>
+#include <QFileInfo>
 
 namespace kestrava::test {
 namespace {

@@ -2,8 +2,8 @@
 #include "base/Cp1251.h"
 #include "support/Workstation.h"
 
-#include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <stdexcept>
 
 namespace kestrava {
@@ -240,8 +240,8 @@ TEST_F(DispatcherTest, AFailingHandlerEndsTheDispatchUnlessItHasAnErrorNumber)
 TEST_F(DispatcherTest, AWelcomeIsStoredCleanAndWrittenSoonWhenWhatTheFileKeepsChanged)
 {
     auto welcome = [&](int32_t id, const QByteArray& name, const QByteArray& group, const QByteArray& computer) {
-        Dispatch("0:" + QByteArray::number(id) + ":44444444:Welcome:" + EncodeBase64(name) + ":" +
-                 EncodeBase64(group) + ":" + computer + ":OFFICE:1:0:Online:0::");
+        Dispatch("0:" + QByteArray::number(id) + ":44444444:Welcome:" + EncodeBase64(name) + ":" + EncodeBase64(group) +
+                 ":" + computer + ":OFFICE:1:0:Online:0::");
     };
     tContactsFile& file = S().Contacts().File();
     // Line breaks and commas from a peer cannot break the file's lines.
@@ -314,9 +314,9 @@ TEST_F(DispatcherTest, RefreshesOfOneBurstAreMerged)
     const int rebuildsBefore = station_.frontend.rebuilds, repaintsBefore = station_.frontend.repaints;
     // Ten renamings and departures in one turn of the event loop.
     for (int i = 0; i < 10; ++i) {
-        S().Dispatcher().HandOver("0:" + QByteArray::number(20000090 + i) + ":44444444:Welcome:" +
-                                      EncodeBase64("Name" + QByteArray::number(i)) + ":" + EncodeBase64("G") +
-                                      ":pc3:OFFICE:1:0:Online:0::",
+        S().Dispatcher().HandOver("0:" + QByteArray::number(20000090 + i) +
+                                      ":44444444:Welcome:" + EncodeBase64("Name" + QByteArray::number(i)) + ":" +
+                                      EncodeBase64("G") + ":pc3:OFFICE:1:0:Online:0::",
                                   kPeerAddress);
         S().Dispatcher().HandOver("0:" + QByteArray::number(20000190 + i) + ":44444444:GoodBye", kPeerAddress);
     }

@@ -2,9 +2,9 @@
 #include "presence/EchoProbe.h"
 #include "support/Workstation.h"
 
-#include <QCoreApplication>
 #include <gtest/gtest.h>
 #include <net/if_arp.h>
+#include <QCoreApplication>
 #include <stdexcept>
 
 namespace kestrava {
