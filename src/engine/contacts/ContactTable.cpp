@@ -127,6 +127,13 @@ int tContactTable::AddContact(const tContact& contact, int group)
     return index;
 }
 
+void tContactTable::Reserve(int count)
+{
+    ContactTable.reserve(size_t(count));
+    byUid_.reserve(count);
+    byAddress_.reserve(count);
+}
+
 QByteArray tContactTable::DisplayName(int contactIndex) const
 {
     const tContact& c = ContactTable[size_t(contactIndex)];

@@ -106,9 +106,9 @@ tHandled tPresence::ReceiveAboutUser(const tReceived& line)
     c.MiniPhotoCRC = int32_t(uint32_t(miniCrc.toLongLong()));
     c.BigPhotoCRC = int32_t(uint32_t(bigCrc.toLongLong()));
     const auto packed = ParseInt32(birthday);
-    const tDateTime birthday = packed ? UnpackDateTime(*packed) : kNoDate;
-    if (birthday != c.Birthday) contacts_.File().SaveSoon();  // the file keeps it
-    c.Birthday = birthday;
+    const tDateTime born = packed ? UnpackDateTime(*packed) : kNoDate;
+    if (born != c.Birthday) contacts_.File().SaveSoon();  // the file keeps it
+    c.Birthday = born;
     c.Phone = phone;
     c.Appointment = appointment;
     return {};
