@@ -1,6 +1,7 @@
 #include "base/Cp1251.h"
 #include "messaging/HistoryForm.h"
 #include "messaging/HistoryRenderer.h"
+#include "messaging/SmileyCodes.h"
 #include "messaging/TextFormats.h"
 #include "support/ColouredPictures.h"
 #include "support/HistoryWorkspace.h"
@@ -253,7 +254,7 @@ TEST_F(HistoryForm, DrawsRecordsAsTheConversationViewsDo)
     ASSERT_FALSE(smiley.isNull());
     smiley.setPosition(smiley.selectionStart() + 1);
     EXPECT_EQ(smiley.charFormat().toImageFormat().name(), QStringLiteral("picture:103"));
-    EXPECT_EQ(smiley.charFormat().toolTip(), QStringLiteral(":-)"));
+    EXPECT_EQ(smiley.charFormat().toolTip(), PlainToolTip(QStringLiteral(":-)")));
 
     // Headings in the shared styles: the own one blue, the contact's red.
     for (const auto& [name, style] : {std::pair{QStringLiteral(" Я ("), tTextStyle::Heading4Me},
