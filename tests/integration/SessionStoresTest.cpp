@@ -134,6 +134,22 @@ TEST_F(SessionStoresTest, AContactAReloadDoesNotBringBackLosesItsWindowAndConnec
     EXPECT_EQ(b_->frontend.vanished, std::vector<int32_t>{A()});
 }
 
+TEST_F(SessionStoresTest, AContactTheOtherListLacksIsGreetedAndComesBack)
+{
+    tSession& session = *b_->session;
+    // A single list of its own that does not know the contact yet.
+    QFile single(session.Folders().UserFile(B(), tUserFileKind::SingleListContacts));
+    ASSERT_TRUE(single.open(QIODevice::WriteOnly));
+    single.close();
+    const auto switched = session.SwitchShowGroups();
+    EXPECT_FALSE(session.Settings().ShowGroups);
+    EXPECT_EQ(switched.vanished, std::vector<int32_t>{A()});
+    ASSERT_TRUE(WaitFor([&] { return b_->Find(A()) >= 0; }));
+    const tContacts& contacts = session.Contacts();
+    ASSERT_EQ(contacts.GroupTable.size(), 1u);
+    EXPECT_EQ(contacts.GroupTable[0].GroupName, contacts.GeneralGroupName);
+}
+
 TEST_F(SessionStoresTest, ContactsComeBackAfterARestartWithNicksAndCollapsedGroups)
 {
     tSession& session = *b_->session;
