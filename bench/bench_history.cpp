@@ -14,6 +14,9 @@
 
 #ifdef KESTRAVA_BENCH_GUI
 #include "messaging/HistoryForm.h"
+#include "messaging/HistoryRenderer.h"
+#include "messaging/SmileyCodes.h"
+#include "support/ColouredPictures.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -174,6 +177,10 @@ int main(int argc, char** argv)
 
 #ifdef KESTRAVA_BENCH_GUI
     THistoryForm form(history, ws.frontend);
+    // Drawn as the program draws it: the conversation views' renderer.
+    test::tColouredPictures pictures;
+    const tSmileyCodes smileys;
+    UseMessageRenderer(form, pictures, smileys);
     form.SetContacts({{true, 0, QStringLiteral("Бухгалтерия"), tStatusesOnline::Offline},
                       {false, kContact, QStringLiteral("Вася Пупкин"), tStatusesOnline::Online},
                       {false, tHistoryWorkspace::kOtherContact, QStringLiteral("Петя"), tStatusesOnline::Offline}});

@@ -1,6 +1,7 @@
 #include "PeerConsole.h"
 
 #include "base/Cp1251.h"
+#include "messaging/HistoryConsole.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -15,9 +16,15 @@ tPeerConsole::tPeerConsole(QObject* parent) : QObject(parent), stdinNotifier_(ST
     connect(&stdinNotifier_, &QSocketNotifier::activated, this, &tPeerConsole::ReadInput);
 }
 
+tPeerConsole::~tPeerConsole() = default;
+
 void tPeerConsole::Attach(tSession* session)
 {
     session_ = session;
+    contacts_ =
+        std::make_unique<tContactConsole>(session->Contacts().List(), session->Contacts().File(), *this,
+                                          session->Language().TrayCaptionPrefix().trimmed(), &tPeerConsole::Print,
+                                          [session](const QByteArray& address) { session->SendWelcome(address); });
     connect(&session->Dispatcher(), &tDispatcher::lineDispatched, this,
             [](const QByteArray& address, const QByteArray& payload) {
                 Print(QStringLiteral("line ") + QString::fromLatin1(address) + u' ' + FromCp1251(payload));
@@ -35,6 +42,12 @@ void tPeerConsole::Print(const QString& line)
     std::fputs(line.toUtf8().constData(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+}
+
+tDialogButton tPeerConsole::MessageDialog(const QString& text, tDialogKind kind, unsigned buttons)
+{
+    Print(DialogEvent(kind, text));
+    return tFrontend::MessageDialog(text, kind, buttons);
 }
 
 void tPeerConsole::ShowNotice(const QString& text)
@@ -98,16 +111,16 @@ bool tPeerConsole::Command(const QString& line)
         return true;
     }
     if (verb == QLatin1String("contacts") && words.size() == 1) {
-        const tContactTable& table = session_->Contacts();
-        for (int i = 0; i < table.ContactCount(); ++i) {
-            const tContact& c = table.ContactTable[size_t(i)];
-            const int group = table.GroupOf(i);
-            Print(QStringLiteral("%1\t%2\t%3\t%4\t%5")
-                      .arg(c.UID)
-                      .arg(QString::fromLatin1(StatusName(c.Status)), QString::fromLatin1(c.IP), FromCp1251(c.Name),
-                           group >= 0 ? FromCp1251(table.GroupTable[size_t(group)].GroupName) : QString()));
-        }
+        for (const QString& listed : ContactsListing(session_->Contacts())) Print(listed);
         Print(QStringLiteral("end"));
+        return true;
+    }
+    if (verb == QLatin1String("history")) {
+        for (const QString& reply : HistoryCommand(session_->History(), words.mid(1))) Print(reply);
+        return true;
+    }
+    if (verb == QLatin1String("flush") && words.size() == 1) {
+        for (const QString& reply : FlushCommand(session_->History())) Print(reply);
         return true;
     }
     if (verb == QLatin1String("status") && words.size() == 2) {
@@ -131,6 +144,7 @@ bool tPeerConsole::Command(const QString& line)
                                                phrases.section(u'|', 1));
         return true;
     }
+    if (contacts_->Command(line)) return true;
     error(QStringLiteral("unknown command: ") + line);
     return true;
 }

@@ -1,9 +1,11 @@
 #pragma once
 #include "app/Frontend.h"
+#include "contacts/ContactConsole.h"
 #include "session/Session.h"
 
 #include <QObject>
 #include <QSocketNotifier>
+#include <memory>
 
 namespace kestrava {
 
@@ -14,12 +16,15 @@ class tPeerConsole : public QObject, public tFrontend {
 
 public:
     explicit tPeerConsole(QObject* parent = nullptr);
+    ~tPeerConsole() override;
+    // Once the session has read its settings and language texts.
     void Attach(tSession* session);
     // Handles one command line; false when it asks to leave.
     bool Command(const QString& line);
     void Quit();
 
     // tFrontend
+    tDialogButton MessageDialog(const QString& text, tDialogKind kind, unsigned buttons) override;
     void ShowNotice(const QString& text) override;
     void PostServiceMessage(const QString& text, bool show) override;
 
@@ -29,6 +34,7 @@ private:
     void ReadInput();
 
     tSession* session_ = nullptr;
+    std::unique_ptr<tContactConsole> contacts_;
     QSocketNotifier stdinNotifier_;
     QByteArray pending_;
     bool quitting_ = false;

@@ -66,8 +66,12 @@ int main(int argc, char** argv)
                                         QStringLiteral("uid"));
     const QCommandLineOption passwordOption(QStringLiteral("password"), QStringLiteral("The user's password."),
                                             QStringLiteral("password"));
+    const QCommandLineOption historyKeyOption(
+        QStringLiteral("history-key"),
+        QStringLiteral("Key of the history files, in hexadecimal (with --uid; default: one made from the UID)."),
+        QStringLiteral("hex"));
     parser.addOptions({addressOption, portOption, dataOption, uidOption, nameOption, groupOption, sexOption, scanOption,
-                       noScanOption, userOption, passwordOption});
+                       noScanOption, userOption, passwordOption, historyKeyOption});
     parser.process(app);
 
     auto fail = [](const QString& text) {
@@ -96,10 +100,18 @@ int main(int argc, char** argv)
     } catch (const std::exception& e) {
         return fail(QString::fromLocal8Bit(e.what()));
     }
+    QByteArray historyKey;
+    if (parser.isSet(historyKeyOption)) {
+        const QByteArray hex = parser.value(historyKeyOption).toLatin1();
+        historyKey = QByteArray::fromHex(hex);
+        if (historyKey.isEmpty() || historyKey.toHex() != hex.toLower())
+            return fail(QStringLiteral("--history-key is an even number of hexadecimal digits"));
+    }
     std::optional<tRegistration> user;
     if (parser.isSet(userOption)) {
-        if (parser.isSet(uidOption) || parser.isSet(nameOption) || parser.isSet(groupOption) || parser.isSet(sexOption))
-            return fail(QStringLiteral("--user replaces --uid, --name, --group and --sex"));
+        if (parser.isSet(uidOption) || parser.isSet(nameOption) || parser.isSet(groupOption) ||
+            parser.isSet(sexOption) || parser.isSet(historyKeyOption))
+            return fail(QStringLiteral("--user replaces --uid, --name, --group, --sex and --history-key"));
         const std::vector<tRegistration> users = LoadUserList(folders, ReadMachineKey(folders.MachineKeyFile()));
         const int index = FindUser(users, parser.value(userOption).toInt());
         if (index < 0) return fail(QStringLiteral("no registered user ") + parser.value(userOption));
@@ -122,17 +134,18 @@ int main(int argc, char** argv)
     config.userName = ToCp1251(parser.value(nameOption));
     config.groupName = ToCp1251(parser.value(groupOption));
     config.isMale = sex == QLatin1String("m");
+    config.historyKey = historyKey.isEmpty() ? PlainHistoryKey(uid) : historyKey;
     if (user) {
         config.userName = user->nickName;
         config.groupName = user->groupName;
         config.isMale = user->isMale;
+        config.historyKey = user->historyKey;
     }
     // A range given for this run is not the user's setting.
     config.writeSettings = !parser.isSet(scanOption) && !parser.isSet(noScanOption);
     tSession session(config);
-    console.Attach(&session);
-
     session.ReadSettings();
+    console.Attach(&session);
     tSettings& settings = session.Settings();
     if (parser.isSet(noScanOption)) {
         settings.ReScan = 0;

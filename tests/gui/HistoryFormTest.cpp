@@ -1,5 +1,9 @@
 #include "base/Cp1251.h"
 #include "messaging/HistoryForm.h"
+#include "messaging/HistoryRenderer.h"
+#include "messaging/SmileyCodes.h"
+#include "messaging/TextFormats.h"
+#include "support/ColouredPictures.h"
 #include "support/HistoryWorkspace.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +17,9 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 
 using namespace kestrava;
 using test::tHistoryWorkspace;
@@ -221,4 +227,43 @@ TEST_F(HistoryForm, SavesWhatItShows)
     EXPECT_FALSE(form.SaveHistoryTo(ws.dir.filePath(QStringLiteral("missing/folder.rtf")), true));
     ASSERT_FALSE(ws.frontend.dialogs.empty());
     EXPECT_EQ(ws.frontend.dialogs.back().kind, tDialogKind::Error);
+}
+
+TEST_F(HistoryForm, DrawsRecordsAsTheConversationViewsDo)
+{
+    test::tColouredPictures pictures;
+    tSmileyCodes smileys;
+    smileys.Set(103, ":-)");
+    UseMessageRenderer(form, pictures, smileys);
+    ws.history->WriteHistoryEntry(tHistoryKind::Own, kContact,
+                                  "see \x02http://intranet/\x02 \x01:-)\x01\x1f"
+                                  "bye",
+                                  ws.clock.Now());
+    Write(kContact, 1);
+    form.Prepare(kContact);
+
+    // The link opens its own target, the smiley is its picture with its
+    // code as the hint, byte 31 starts a paragraph.
+    EXPECT_TRUE(Shown().contains(QStringLiteral("see http://intranet/ \uFFFC\nbye\n")));
+    const QTextDocument& document = *form.HistoryRichView->document();
+    QTextCursor link = document.find(QStringLiteral("http://intranet/"));
+    ASSERT_FALSE(link.isNull());
+    EXPECT_EQ(link.charFormat().anchorHref(), QStringLiteral("http://intranet/"));
+    EXPECT_EQ(link.charFormat().foreground(), MessageCharFormat(tTextStyle::Jump).foreground());
+    QTextCursor smiley = document.find(QString(QChar::ObjectReplacementCharacter));
+    ASSERT_FALSE(smiley.isNull());
+    smiley.setPosition(smiley.selectionStart() + 1);
+    EXPECT_EQ(smiley.charFormat().toImageFormat().name(), QStringLiteral("picture:103"));
+    EXPECT_EQ(smiley.charFormat().toolTip(), PlainToolTip(QStringLiteral(":-)")));
+
+    // Headings in the shared styles: the own one blue, the contact's red.
+    for (const auto& [name, style] : {std::pair{QStringLiteral(" Я ("), tTextStyle::Heading4Me},
+                                      std::pair{QStringLiteral(" Вася ("), tTextStyle::Heading4Contact}}) {
+        const QTextCursor heading = document.find(name);
+        ASSERT_FALSE(heading.isNull());
+        EXPECT_EQ(heading.charFormat().foreground(), MessageCharFormat(style).foreground());
+        EXPECT_EQ(heading.charFormat().fontWeight(), QFont::Bold);
+    }
+    // One spacing line between records, not two.
+    EXPECT_TRUE(Shown().contains(QStringLiteral("bye\n\n Вася (")));
 }

@@ -39,7 +39,7 @@ wait_for "$work/a.out" "^line 127.0.0.3 11111111:[0-9]*:22222222:AboutUser:"
 
 echo "contacts" >&"$a_in"
 wait_for "$work/a.out" "^end$"
-grep -q "$(printf '^22222222\tOnline\t127.0.0.3\tБорис\tСклад$')" "$work/a.out"
+grep -q "$(printf '^22222222\tOnline\t127.0.0.3\tБорис\tСклад\t\t-$')" "$work/a.out"
 
 echo "status Busy" >&"$b_in"
 wait_for "$work/a.out" "^contact 22222222 Busy 127.0.0.3$"

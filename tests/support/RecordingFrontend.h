@@ -27,6 +27,7 @@ public:
     void RebuildContactList() override { ++rebuilds; }
     void RepaintContactList() override { ++repaints; }
     void RefreshMessageWindow(int32_t uid) override { refreshedWindows.push_back(uid); }
+    void ContactVanished(int32_t uid) override { vanished.push_back(uid); }
 
     QStringList Diagnostics() const;
 
@@ -40,6 +41,7 @@ public:
     int rebuilds = 0;
     int repaints = 0;
     std::vector<int32_t> refreshedWindows;
+    std::vector<int32_t> vanished;
 
 private:
     mutable std::mutex mutex_;

@@ -9,7 +9,6 @@ tWorkstation::tWorkstation(const tOptions& options)
 {
     address = "127.0.0." + QByteArray::number(options.host);
     clock = std::make_shared<tFakeClock>(options.start);
-    tSessionConfig config;
     config.uid = options.uid != 0 ? options.uid : 10000000 * (options.host % 9 + 1) + options.host;
     config.folders = tFolders(dir.path() + QStringLiteral("/program"), dir.path() + QStringLiteral("/data"));
     QDir().mkpath(config.folders.UserFolder(config.uid));
@@ -33,6 +32,12 @@ tWorkstation::tWorkstation(const tOptions& options)
 }
 
 tWorkstation::~tWorkstation() = default;
+
+void tWorkstation::Restart()
+{
+    session.reset();
+    session = std::make_unique<tSession>(config);
+}
 
 const tContact& tWorkstation::Contact(int32_t uid) const
 {

@@ -33,6 +33,9 @@ struct tWorkstation {
     int32_t Uid() const { return session->OwnUid(); }
     // Queues a Welcome to the other workstation, as a scan would.
     void Greet(const tWorkstation& other);
+    // A new session for the same user and data folder, as after the
+    // program was started again; the old one goes without a departure.
+    void Restart();
     // The numbers written to the error log so far, in order.
     std::vector<int> ErrorNumbers() const;
 
@@ -40,6 +43,7 @@ struct tWorkstation {
     QByteArray address;
     std::shared_ptr<tFakeClock> clock;
     tRecordingFrontend frontend;
+    tSessionConfig config;
     std::unique_ptr<tSession> session;
 };
 

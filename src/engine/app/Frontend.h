@@ -62,8 +62,12 @@ public:
     // is shown while the program departs.
     virtual void OwnStatusChanged(tStatusesOnline) {}
 
+    // The contact list's rows were rebuilt, or only need painting again.
     virtual void RebuildContactList() {}
     virtual void RepaintContactList() {}
+    // A reload of the contacts did not bring the contact back: its message
+    // window is hidden (its connection is already closed).
+    virtual void ContactVanished(int32_t) {}
     // The contact's message window, when it is visible, refreshes caption,
     // state icon and picture.
     virtual void RefreshMessageWindow(int32_t uid);

@@ -76,6 +76,10 @@ tContactTable::tPlaced tContactTable::PlaceContact(int32_t uid, const QByteArray
     if (index < 0) {
         tContact fresh;
         fresh.UID = uid;
+        // Indexed under its address at once: entering it under an empty
+        // address first would make each new contact search the whole table
+        // for another contact without one.
+        fresh.IP = address;
         index = AddContact(fresh, group);
     } else {
         const int current = GroupOf(index);
@@ -121,6 +125,13 @@ int tContactTable::AddContact(const tContact& contact, int group)
     IndexAddress(index);
     if (group >= 0 && group < kMaxGroups) GroupMatrix[size_t(group)].push_back(index);
     return index;
+}
+
+void tContactTable::Reserve(int count)
+{
+    ContactTable.reserve(size_t(count));
+    byUid_.reserve(count);
+    byAddress_.reserve(count);
 }
 
 QByteArray tContactTable::DisplayName(int contactIndex) const

@@ -99,6 +99,8 @@ public:
     void MoveContactToGroup(int oldGroup, int newGroup, int contactIndex);
     // Appends a contact record in a group (loading from file, tests).
     int AddContact(const tContact& contact, int group);
+    // Room for this many contacts, so that loading a file grows nothing.
+    void Reserve(int count);
     void SetAddress(int index, const QByteArray& address);
 
     // The group a contact is a member of, -1 when none.

@@ -54,6 +54,7 @@ tContactsReadResult tContactsFile::LoadContacts(bool prune)
     const QString path = ContactsFile();
     RecoverContactsFile(path);
     const auto bytes = ReadContactsFileBytes(path);
+    unreadable_ = !bytes;
     if (!bytes) {
         tContactsReadResult failed;
         failed.ok = false;
@@ -81,6 +82,10 @@ bool tContactsFile::LoadAtLogin()
 bool tContactsFile::SaveContacts()
 {
     saveTimer_.stop();
+    if (unreadable_) {
+        lastWriteError_ = QStringLiteral("the file could not be read and is kept as it is: ") + ContactsFile();
+        return false;
+    }
     const tDateTime now = ToDateTime(clock_.Now());
     for (tContact& c : table_.ContactTable)
         if (IsOnlineStatus(c.Status) && !c.Deleted) c.LastSeen = now;
@@ -97,11 +102,19 @@ bool tContactsFile::SaveContacts()
         if (!QFileInfo::exists(single)) QFile::copy(path, single);
     }
     for (int32_t uid : dropped) {
-        DeleteStoredContactFiles(folders_, ownUid_, uid);
+        RemoveStoredFiles(uid);
         emit deleted(uid);
     }
     emit saved(path);
     return true;
+}
+
+void tContactsFile::RemoveStoredFiles(int32_t uid)
+{
+    if (removeStoredFiles_)
+        removeStoredFiles_(uid);
+    else
+        DeleteStoredContactFiles(folders_, ownUid_, uid);
 }
 
 bool tContactsFile::SaveOrWarn()
@@ -162,7 +175,7 @@ tContactsFile::tReloadResult tContactsFile::ReloadContacts(bool prune)
     if (!read.pruned.empty() && SaveContacts()) {
         result.pruned = read.pruned;
         for (int32_t uid : read.pruned) {
-            DeleteStoredContactFiles(folders_, ownUid_, uid);
+            RemoveStoredFiles(uid);
             emit pruned(uid);
         }
     }

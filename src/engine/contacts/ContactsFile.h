@@ -37,6 +37,9 @@ public:
 
     // The name of the single list's group (language file).
     void SetGeneralGroupName(const QByteArray& name) { generalGroupName_ = name; }
+    // What removes a dropped contact's history and pictures; by default the
+    // files are deleted directly.
+    void SetStoredFilesRemover(std::function<void(int32_t uid)> remover) { removeStoredFiles_ = std::move(remover); }
     const tSettings& Settings() const { return settings_; }
     // The file of the current grouping mode.
     QString ContactsFile() const;
@@ -49,7 +52,9 @@ public:
     bool LoadAtLogin();
 
     // Writes the table. Contacts marked Deleted are left out, and their
-    // history and pictures deleted once the new file is in place.
+    // history and pictures deleted once the new file is in place. Refused
+    // while the file could not be read at all: what little the table holds
+    // must not replace it.
     bool SaveContacts();
     // The same; a failure is shown to the user.
     bool SaveOrWarn();
@@ -94,6 +99,7 @@ private:
     std::vector<int32_t> CarryOver(const std::vector<tContact>& snapshot,
                                    const std::function<void(const QByteArray& address)>& missing);
     void DeferredSave();
+    void RemoveStoredFiles(int32_t uid);
 
     tContactList& list_;
     tContactTable& table_;
@@ -104,7 +110,9 @@ private:
     tFrontend& frontend_;
     QByteArray generalGroupName_ = "General";
     QTimer saveTimer_;
+    std::function<void(int32_t)> removeStoredFiles_;
     QString lastWriteError_;
+    bool unreadable_ = false;
     bool reloading_ = false;
     bool writeWarned_ = false;
 };

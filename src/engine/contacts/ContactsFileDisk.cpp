@@ -103,11 +103,13 @@ bool ReplaceContactsFile(const QString& name, const QByteArray& content, QString
 void DeleteStoredContactFiles(const tFolders& folders, int32_t ownUid, int32_t contactUid)
 {
     QFile::remove(folders.HistoryFile(ownUid, contactUid));
-    // The small picture is kept under ".jpg" plus the received picture's own
-    // extension; every form of it goes.
+    // The small picture is found by the picture lookup under its plain name
+    // and under its ".jpg" name: every form of it goes, and the photo.
+    const QString plain = folders.PhotoFolder(ownUid) + u'/' + QString::number(contactUid);
     const QString small = folders.ContactSmallPhoto(ownUid, contactUid);
     QFile::remove(small);
-    for (const char* extension : {".png", ".gif", ".jpg", ".bmp"}) QFile::remove(small + QLatin1String(extension));
+    for (const QString& base : {plain, small})
+        for (const char* extension : {".png", ".gif", ".jpg", ".bmp"}) QFile::remove(base + QLatin1String(extension));
     QFile::remove(folders.ContactLargePhoto(ownUid, contactUid));
 }
 

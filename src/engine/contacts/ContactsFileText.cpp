@@ -74,7 +74,7 @@ tContactsReadResult ReadContactsText(QByteArrayView text, tContactTable& table, 
     tContactsReadResult result;
     const uint16_t minute = uint16_t(options.now.time().minute());
     bool expectHeader = true;
-    table.ContactTable.reserve(size_t(std::min<qsizetype>(text.count('\n') + 1, kMaxContacts)));
+    table.Reserve(int(std::min<qsizetype>(text.count('\n') + 1, kMaxContacts)));
     while (!text.isEmpty()) {
         const qsizetype lf = text.indexOf('\n');
         QByteArrayView line = lf < 0 ? text : text.first(lf);

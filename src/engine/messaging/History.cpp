@@ -4,6 +4,7 @@
 #include "app/Frontend.h"
 #include "app/Language.h"
 #include "base/Clock.h"
+#include "contacts/ContactsFileDisk.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -344,16 +345,16 @@ tHistoryStatus tHistory::DeleteHistory(int32_t number)
 
 void tHistory::DeleteContactFiles(int32_t number)
 {
-    QFile::remove(FilePath(number));
-    const QString photo = folders_.PhotoFolder(ownUid_) + u'/' + QString::number(number);
-    // The stored picture under whichever extension it has, and the photo.
-    for (const char* extension : {".png", ".gif", ".jpg", ".bmp"}) {
-        if (QFile::exists(photo + QLatin1String(extension))) {
-            QFile::remove(photo + QLatin1String(extension));
-            break;
-        }
+    {
+        // Records still queued for the contact would bring its file back.
+        std::lock_guard lock(queueMutex_);
+        std::erase_if(queue_, [&](const tHistoryList& entry) {
+            const bool drop = FileNumber(entry) == number;
+            if (drop) queuedBytes_ -= entry.text.size();
+            return drop;
+        });
     }
-    QFile::remove(folders_.ContactLargePhoto(ownUid_, number));
+    DeleteStoredContactFiles(folders_, ownUid_, number);
 }
 
 }  // namespace kestrava

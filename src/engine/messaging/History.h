@@ -111,7 +111,8 @@ public:
     tHistoryRead ReadHistory(int32_t number, tHistoryMode mode, int lastRecords = 4, const QDateTime& start = {});
     // Deletes a history file unless it is in use.
     tHistoryStatus DeleteHistory(int32_t number);
-    // A contact's history and stored photos; errors are ignored.
+    // A contact's history, its records still queued and its stored photos;
+    // errors are ignored.
     void DeleteContactFiles(int32_t number);
 
     // A record of file `number` from its head and enciphered text.

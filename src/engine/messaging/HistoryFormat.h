@@ -1,4 +1,6 @@
 #pragma once
+#include "base/Uid.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <cstdint>
@@ -7,17 +9,6 @@
 namespace kestrava {
 
 class tRc6Key;
-
-// The numbers that name history files besides contact UIDs.
-inline constexpr int32_t MultiHistoryNumber = 99999999;
-inline constexpr int32_t ServiceHistoryNumber = 10000000;
-
-// A UID that a contact may have: a history file of its own that is neither
-// the service nor the multi-address file.
-constexpr bool IsContactUid(int32_t uid)
-{
-    return uid > ServiceHistoryNumber && uid < MultiHistoryNumber;
-}
 
 enum class tHistoryKind : uint8_t { Own = 0, Contact = 1, Multi = 2, Service = 3 };
 

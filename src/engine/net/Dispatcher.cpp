@@ -5,12 +5,13 @@
 #include "app/ErrorLog.h"
 #include "base/Clock.h"
 #include "base/Fields.h"
-#include "contacts/ContactTable.h"
+#include "base/Uid.h"
+#include "contacts/Contacts.h"
 #include "net/Outbox.h"
 
 namespace kestrava {
 
-tDispatcher::tDispatcher(int32_t ownUid, tContactTable& contacts, tOutbox& outbox, const tSettings& settings,
+tDispatcher::tDispatcher(int32_t ownUid, tContacts& contacts, tOutbox& outbox, const tSettings& settings,
                          tFrontend& frontend, const tClock& clock, tErrorLog& errorLog)
     : ownUid_(ownUid),
       contacts_(contacts),
@@ -37,6 +38,12 @@ tRefresh tDispatcher::DispatchNetMessage(const QByteArray& payload, const QByteA
     if (!messageId) return {};
     const auto sender = ParseInt32(NextField(rest));
     if (!sender) return {};
+    // No user has such a UID; a contact under it would share a history file
+    // with the service or the multi-address messages.
+    if (!IsContactUid(*sender)) {
+        outbox_.Diagnostics(QStringLiteral("Отклонён UID отправителя ") + QString::number(*sender));
+        return {};
+    }
     const std::optional<tNetMessage> command = NetMessageFromName(NextField(rest));
 
     const int contact = contacts_.FindContactByUid(*sender);

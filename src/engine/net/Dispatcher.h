@@ -9,7 +9,7 @@
 namespace kestrava {
 
 class tClock;
-class tContactTable;
+class tContacts;
 class tErrorLog;
 class tFrontend;
 class tOutbox;
@@ -25,8 +25,8 @@ class tDispatcher : public QObject {
 public:
     using tHandler = std::function<tHandled(const tReceived&)>;
 
-    tDispatcher(int32_t ownUid, tContactTable& contacts, tOutbox& outbox, const tSettings& settings,
-                tFrontend& frontend, const tClock& clock, tErrorLog& errorLog);
+    tDispatcher(int32_t ownUid, tContacts& contacts, tOutbox& outbox, const tSettings& settings, tFrontend& frontend,
+                const tClock& clock, tErrorLog& errorLog);
 
     // One handler per command; a later registration takes the command over.
     // With an error number, a failure of the handler is logged under it and
@@ -53,7 +53,7 @@ private:
     void Reply(const tReceived& line, bool answered, const tHandled& handled);
 
     const int32_t ownUid_;
-    tContactTable& contacts_;
+    tContacts& contacts_;
     tOutbox& outbox_;
     const tSettings& settings_;
     tFrontend& frontend_;

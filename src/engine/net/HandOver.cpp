@@ -4,7 +4,7 @@
 #include "app/Frontend.h"
 #include "app/Settings.h"
 #include "base/Cp1251.h"
-#include "contacts/ContactTable.h"
+#include "contacts/Contacts.h"
 #include "net/Dispatcher.h"
 
 namespace kestrava {
@@ -35,10 +35,11 @@ bool tDispatcher::HandOver(const QByteArray& payload, const QByteArray& address)
     }
     if (refresh.list) {
         try {
+            // Merged with the other requests of this event-loop turn.
             if (refresh.repaintOnly)
-                frontend_.RepaintContactList();
+                contacts_.List().RequestRepaint();
             else
-                frontend_.RebuildContactList();
+                contacts_.List().RequestRebuild();
         } catch (...) {
             errorLog_.ErrorLog(18);
             return false;

@@ -6,6 +6,7 @@
 #include "base/Clock.h"
 #include "base/Cp1251.h"
 #include "base/Fields.h"
+#include "contacts/ArrivalText.h"
 #include "contacts/Contacts.h"
 #include "presence/Presence.h"
 
@@ -21,16 +22,21 @@ tHandled tPresence::ContactArrival(const tReceived& line)
     };
     QByteArray fields = line.fields;
     const QDateTime now = clock_.Now();
-    const QByteArray name = DecodeBase64(NextField(fields));
-    const QByteArray groupName = DecodeBase64(NextField(fields));
+    // What a peer announces is stored in the contacts file, one contact a
+    // line: its control bytes and the group's commas must not break it.
+    const QByteArray name = ArrivalText(DecodeBase64(NextField(fields)));
+    const QByteArray groupName = ArrivalGroupName(DecodeBase64(NextField(fields)));
     if (fields.isEmpty()) return refuse();
     refresh.list = refresh.repaintOnly = true;
 
     const int known = contacts_.FindContactByUid(line.senderUid);
     if (known < 0 && contacts_.ContactCount() >= kMaxContacts) return refuse();
     const int group = contacts_.ChooseGroup(groupName, settings_.ShowGroups, contacts_.GeneralGroupName);
+    tContact before;
+    const int groupBefore = known >= 0 ? contacts_.GroupOf(known) : -1;
     if (known >= 0) {
         const tContact& c = contacts_.ContactTable[size_t(known)];
+        before = c;
         if (c.IP != line.address && IsOnlineStatus(c.Status)) {
             frontend_.ShowNotice(QStringLiteral("Конфликт UID на ip-адресе ") + FromCp1251(line.address) +
                                  QStringLiteral(". Поставьте в известность системного администратора."));
@@ -46,13 +52,18 @@ tHandled tPresence::ContactArrival(const tReceived& line)
     refresh.window = line.senderUid;
 
     tContact& c = contacts_.ContactTable[size_t(index)];
-    c.CompName = NextField(fields);
-    c.NetGroup = NextField(fields);
+    c.CompName = ArrivalText(NextField(fields));
+    c.NetGroup = ArrivalText(NextField(fields));
     const auto sex = ParseInt32(NextField(fields));
     const auto relay = ParseInt32(NextField(fields));
     if (!sex || !relay) return refuse();
     c.IsMale = *sex != 0;
     c.AllowInternet = *relay != 0;
+    // A new contact or a change of what the file keeps is written soon; one
+    // write serves a whole burst of arrivals.
+    if (known < 0 || placed.nameChanged || groupBefore != group || before.IP != c.IP || before.CompName != c.CompName ||
+        before.NetGroup != c.NetGroup || before.IsMale != c.IsMale)
+        contacts_.File().SaveSoon();
 
     const auto state = StatusFromName(NextField(fields));
     const auto status = state ? *state : static_cast<tStatusesOnline>(kUnknownStatus);
@@ -95,7 +106,9 @@ tHandled tPresence::ReceiveAboutUser(const tReceived& line)
     c.MiniPhotoCRC = int32_t(uint32_t(miniCrc.toLongLong()));
     c.BigPhotoCRC = int32_t(uint32_t(bigCrc.toLongLong()));
     const auto packed = ParseInt32(birthday);
-    c.Birthday = packed ? UnpackDateTime(*packed) : kNoDate;
+    const tDateTime born = packed ? UnpackDateTime(*packed) : kNoDate;
+    if (born != c.Birthday) contacts_.File().SaveSoon();  // the file keeps it
+    c.Birthday = born;
     c.Phone = phone;
     c.Appointment = appointment;
     return {};

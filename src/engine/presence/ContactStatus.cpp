@@ -69,7 +69,7 @@ tHandled tPresence::ContactDeparture(const tReceived& line)
 
 void tPresence::PresenceSound(int index, bool arrival)
 {
-    if (index == contacts_.SelectedContact)
+    if (index == contacts_.SelectedContact())
         frontend_.PlaySound(arrival ? QStringLiteral("Sound3") : QStringLiteral("Sound4"),
                             settings_.Sound[arrival ? 3 : 4]);
 }

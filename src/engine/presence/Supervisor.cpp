@@ -166,7 +166,7 @@ void tSupervisor::RefreshContactsAfterPing()
             errorLog_.ErrorLog(6);
         }
         try {
-            frontend_.RepaintContactList();
+            contacts_.List().RequestRepaint();
         } catch (...) {
             errorLog_.ErrorLog(100);
         }

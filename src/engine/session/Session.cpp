@@ -3,6 +3,7 @@
 #include "app/CallAndWait.h"
 #include "app/Machine.h"
 #include "base/Cp1251.h"
+#include "messaging/HistoryDuties.h"
 #include "net/Listener.h"
 #include "net/NetworkLink.h"
 #include "net/WireLine.h"
@@ -33,7 +34,8 @@ tSession::tSession(tSessionConfig config, QObject* parent)
             this, [this, text] { frontend_->PostServiceMessage(text, true); }, Qt::QueuedConnection);
     });
 
-    contacts_ = std::make_unique<tContacts>();
+    contacts_ = std::make_unique<tContacts>(config_.folders, config_.uid, settings_, *clock_, *frontend_, *errorLog_,
+                                            login_, departure_);
     outbox_ = std::make_unique<tOutbox>(
         tOutbox::tConfig{.ownUid = config_.uid,
                          .ownAddress = ownAddress_,
@@ -62,6 +64,14 @@ tSession::tSession(tSessionConfig config, QObject* parent)
                     .lanGroupName = config_.lanGroupName.isEmpty() ? LanGroupName() : config_.lanGroupName},
         settings_, *contacts_, *outbox_, *dispatcher_, *supervisor_, *frontend_, *idle_, *clock_, *errorLog_, login_,
         departure_);
+
+    history_ = std::make_unique<tHistory>(
+        config_.folders, config_.uid, config_.historyKey.isEmpty() ? PlainHistoryKey(config_.uid) : config_.historyKey,
+        *clock_, *errorLog_, *frontend_);
+    AttachHistory(*history_, *contacts_, *supervisor_, departure_);
+    // A contact the list lost has no window left to hold a connection.
+    connect(&contacts_->File(), &tContactsFile::vanished, this,
+            [this](int32_t uid) { outbox_->CloseWindowConnection(uid); });
 
     // The session's own steps, after those of the subsystems in each stage.
     login_.Add(tLoginStage::StartListener, [this](QString* error) { return StartListener(error); });
@@ -125,6 +135,7 @@ void tSession::ReadSettings()
     ReadUserSettings(config_.folders.UserFile(config_.uid, tUserFileKind::Settings), ownAddress_, settings_);
     language_ = ApplyLanguage(config_.folders.LanguagesFolder(), settings_);
     contacts_->GeneralGroupName = ToCp1251(language_.GeneralGroup());
+    history_->SetWarningTexts(language_);
     frontend_->SetDialogTexts(language_.DialogTexts());
     buttons_ = ReadButtonSettings(config_.folders.UserFile(config_.uid, tUserFileKind::Buttons));
 }
@@ -149,6 +160,16 @@ void tSession::AnnounceDeparture()
     departure_.Run(context);
 }
 
+void tSession::SendWelcome(const QByteArray& address)
+{
+    outbox_->SendNetMessage(tNetMessage::Welcome, tSendMode::Queued, tQueueId::Handshake, 0, 0, {}, address);
+}
+
+tContactsFile::tReloadResult tSession::SwitchShowGroups()
+{
+    return contacts_->File().SwitchShowGroups([this](const QByteArray& address) { SendWelcome(address); });
+}
+
 QStringList tSession::DiagnosticsReport() const
 {
     const tNetShared& shared = outbox_->Shared();
@@ -162,6 +183,11 @@ QStringList tSession::DiagnosticsReport() const
                  QStringLiteral(" & ") + QString::number(scanner_->ScanThreadsFinished());
     lines << QStringLiteral("Welcome count : ") + QString::number(shared.HandshakeQueue.Count());
     return lines;
+}
+
+QByteArray PlainHistoryKey(int32_t uid)
+{
+    return "kestrava" + QByteArray::number(uid);
 }
 
 }  // namespace kestrava

@@ -12,6 +12,7 @@
 #include "base/Clock.h"
 #include "base/Random.h"
 #include "contacts/Contacts.h"
+#include "messaging/History.h"
 #include "net/Dispatcher.h"
 #include "net/Outbox.h"
 #include "presence/Presence.h"
@@ -46,6 +47,9 @@ struct tSessionConfig {
     bool isMale = true;
     QByteArray computerName;  // empty: the workstation's
     QByteArray lanGroupName;  // empty: the workstation's
+    // The key the history files are enciphered with: the registration's
+    // raw bytes. Empty: PlainHistoryKey(uid), for tools and tests only.
+    QByteArray historyKey;
 
     int connectTimeoutMs = 5000;
     int reconnectTimeoutMs = 3000;
@@ -97,6 +101,7 @@ public:
     tScanner& Scanner() { return *scanner_; }
     tSupervisor& Supervisor() { return *supervisor_; }
     tPresence& Presence() { return *presence_; }
+    tHistory& History() { return *history_; }
     // Where a subsystem built later adds its steps.
     tLoginSequence& Login() { return login_; }
     tDepartureSequence& Departure() { return departure_; }
@@ -114,6 +119,12 @@ public:
     void StopListener();
     bool ListenerActive() const;
     uint16_t ListenerPort() const;
+
+    // Queues a Welcome to the address, as a scan does.
+    void SendWelcome(const QByteArray& address);
+    // The group button: the grouped and the single list change places; a
+    // contact the other file lacks is greeted, so that it comes back.
+    tContactsFile::tReloadResult SwitchShowGroups();
 
     // Button1 of the diagnostics window: the structures, line by line.
     QStringList DiagnosticsReport() const;
@@ -145,7 +156,12 @@ private:
     std::unique_ptr<tScanner> scanner_;
     std::unique_ptr<tSupervisor> supervisor_;
     std::unique_ptr<tPresence> presence_;
+    std::unique_ptr<tHistory> history_;
     std::unique_ptr<tListener> listener_;
 };
+
+// A history key made from the UID alone, for a workstation run without a
+// registration (the headless peer's --uid, tests): anyone can derive it.
+QByteArray PlainHistoryKey(int32_t uid);
 
 }  // namespace kestrava

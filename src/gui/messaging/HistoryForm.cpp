@@ -5,6 +5,7 @@
 #include "base/Cp1251.h"
 #include "messaging/HistoryContactDelegate.h"
 #include "messaging/HistoryExport.h"
+#include "messaging/TextFormats.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -35,30 +36,15 @@ namespace {
 const QString kMultiName = QStringLiteral("Многоадресные");
 const QString kServiceName = QStringLiteral("Служебные");
 
-QFont Tahoma(int points, bool bold)
-{
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPointSize(points);
-    font.setBold(bold);
-    return font;
-}
-
-QTextCharFormat TextFormat(int points, bool bold, const QColor& colour = {})
-{
-    QTextCharFormat format;
-    format.setFont(Tahoma(points, bold));
-    if (colour.isValid()) format.setForeground(colour);
-    return format;
-}
-
-// The normal text (style 0) and the spacing line after a message (style 5).
+// The normal text and the spacing line after a message, in the styles every
+// conversation view shares.
 QTextCharFormat NormalFormat()
 {
-    return TextFormat(9, false);
+    return MessageCharFormat(tTextStyle::NormalText);
 }
 QTextCharFormat SpacingFormat()
 {
-    return TextFormat(15, true);
+    return MessageCharFormat(tTextStyle::CRLF);
 }
 
 // Characters a MessageText's first `bytes` bytes become when rendered as
@@ -168,7 +154,7 @@ void THistoryForm::BuildForm()
     Place(HistoryRichView, 208, 144, 511, 320);
     HistoryRichView->setOpenLinks(false);
     HistoryRichView->setContextMenuPolicy(Qt::CustomContextMenu);
-    HistoryRichView->document()->setDefaultFont(Tahoma(9, false));
+    HistoryRichView->document()->setDefaultFont(MessageFont(9));
     // A read-only view needs no undo history, which would hold every page.
     HistoryRichView->document()->setUndoRedoEnabled(false);
 
@@ -293,9 +279,8 @@ QPixmap THistoryForm::Picture(const QString& name) const
 
 QTextCharFormat THistoryForm::HeadingFormat(int style) const
 {
-    if (style == int(tHeadingStyle::Own)) return TextFormat(8, true, QColor(0, 0, 255));
-    if (style == int(tHeadingStyle::Service)) return TextFormat(8, true, QColor(192, 0, 192));
-    return TextFormat(8, true, QColor(255, 0, 0));
+    // The heading styles are numbered as the text styles they are drawn in.
+    return MessageCharFormat(tTextStyle(style));
 }
 
 QString THistoryForm::ContactName(int32_t uid) const
@@ -379,11 +364,12 @@ int THistoryForm::RenderRecord(QTextCursor& cursor, const tHistoryRecord& record
     cursor.insertText(HeadingText(NameOf(number, record), record.time), HeadingFormat(int(style)));
     cursor.insertBlock(QTextBlockFormat(), NormalFormat());
     const int body = cursor.position();
-    if (render_)
+    if (render_) {
         render_(cursor, record.text);
-    else
+    } else {
         RenderPlain(cursor, record.text);
-    cursor.insertBlock(QTextBlockFormat(), SpacingFormat());
+        cursor.insertBlock(QTextBlockFormat(), SpacingFormat());
+    }
     cursor.insertBlock(QTextBlockFormat(), NormalFormat());
     return body;
 }
@@ -632,7 +618,7 @@ void THistoryForm::PrintSelection()
     }
     QPrinter printer(printerInfo);
     QTextDocument document;
-    document.setDefaultFont(Tahoma(9, false));
+    document.setDefaultFont(MessageFont(9));
     document.setPlainText(lines.join(u'\n'));
     document.print(&printer);
 }

@@ -49,7 +49,8 @@ class THistoryForm : public QDialog {
     Q_OBJECT
 
 public:
-    // Inserts one MessageText at the cursor, leaving the cursor after it.
+    // Inserts one MessageText at the cursor, ending it with the spacing line,
+    // and leaves the cursor after it.
     using tRenderText = std::function<void(QTextCursor& cursor, const QByteArray& messageText)>;
     // A named picture of the theme; a null pixmap when there is none.
     using tPicture = std::function<QPixmap(const QString& name)>;
@@ -63,7 +64,8 @@ public:
 
     // --- wiring ----------------------------------------------------------------
     void SetContacts(std::vector<tHistoryContactRow> rows);
-    // Without a renderer byte 31 breaks the line and the rest is plain text.
+    // Without a renderer byte 31 breaks the line and the rest is plain text
+    // (see UseMessageRenderer for the conversation views' one).
     void SetRenderer(tRenderText render) { render_ = std::move(render); }
     void SetPictures(tPicture pictures, tStateIcon stateIcon);
     // The own name (own headings) and the main window caption (service

@@ -3,9 +3,11 @@
 #include "ContactsFixture.h"
 #include "contacts/ArrivalText.h"
 #include "contacts/ContactListEdits.h"
+#include "contacts/ContactsFileDisk.h"
 #include "support/Wait.h"
 
 #include <gtest/gtest.h>
+#include <QFileInfo>
 
 namespace kestrava::test {
 namespace {
@@ -29,6 +31,29 @@ TEST_F(tFileTest, LoginReportsAnUnreadableLineAndKeepsTheRest)
     EXPECT_EQ(frontend.dialogs[0].caption, kReadErrorCaption);
     EXPECT_EQ(frontend.dialogs[0].text, kReadErrorText);
     EXPECT_EQ(list.RowCount(), 3);
+}
+
+TEST_F(tFileTest, AFileThatCannotBeReadIsNeverReplacedByWhatLittleWasLoaded)
+{
+    // Far beyond any office's list: not read into memory.
+    {
+        QFile huge(Grp());
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize(kMaxContactsFileSize + 1));
+    }
+    EXPECT_FALSE(file.LoadAtLogin());
+    ASSERT_EQ(frontend.dialogs.size(), 1u);
+    EXPECT_EQ(frontend.dialogs[0].caption, kReadErrorCaption);
+    Welcome(10000001, "a", "A", "10.0.0.1");
+    EXPECT_FALSE(file.SaveAtExit());
+    EXPECT_FALSE(file.LastWriteError().isEmpty());
+    EXPECT_EQ(QFileInfo(Grp()).size(), kMaxContactsFileSize + 1);
+
+    // Once the file reads again, saving is back.
+    QFile::remove(Grp());
+    file.LoadContacts(false);
+    Welcome(10000001, "a", "A", "10.0.0.1");
+    EXPECT_TRUE(file.SaveContacts());
 }
 
 TEST_F(tFileTest, NicksGroupsAndCollapsedGroupsSurviveASaveAndALoad)

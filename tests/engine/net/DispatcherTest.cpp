@@ -3,6 +3,7 @@
 #include "support/Workstation.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <stdexcept>
 
 namespace kestrava {
@@ -56,6 +57,13 @@ TEST_F(DispatcherTest, AcceptsLinesForAnyoneOrForUsAndDropsTheRest)
         {"x:10000005:44444444:AreYouActive", false},
         {"0:1000000x:44444444:AreYouActive", false},
         {"0:10000006::AreYouActive", false},
+        // Senders no user can be: the service and multi-address history
+        // numbers, and UIDs outside the drawn range.
+        {"0:10000007:10000000:AreYouActive", false},
+        {"0:10000008:99999999:AreYouActive", false},
+        {"0:10000009:9999999:AreYouActive", false},
+        {"0:10000010:100000000:AreYouActive", false},
+        {"0:10000011:-44444444:AreYouActive", false},
         {"", false},
         {"garbage", false},
     };
@@ -229,34 +237,93 @@ TEST_F(DispatcherTest, AFailingHandlerEndsTheDispatchUnlessItHasAnErrorNumber)
     EXPECT_EQ(station_.ErrorNumbers(), (std::vector<int>{13, 17}));
 }
 
+TEST_F(DispatcherTest, AWelcomeIsStoredCleanAndWrittenSoonWhenWhatTheFileKeepsChanged)
+{
+    auto welcome = [&](int32_t id, const QByteArray& name, const QByteArray& group, const QByteArray& computer) {
+        Dispatch("0:" + QByteArray::number(id) + ":44444444:Welcome:" + EncodeBase64(name) + ":" + EncodeBase64(group) +
+                 ":" + computer + ":OFFICE:1:0:Online:0::");
+    };
+    tContactsFile& file = S().Contacts().File();
+    // Line breaks and commas from a peer cannot break the file's lines.
+    welcome(20000101, "Pyotr\r\nEvil,1", "Stock,\r\nfar", "pc\x01 3");
+    const tContact& c = station_.Contact(kPeer);
+    EXPECT_EQ(c.Name, "Pyotr  Evil,1");
+    EXPECT_EQ(c.CompName, "pc  3");
+    const tContactTable& table = S().Contacts();
+    EXPECT_EQ(table.GroupTable[size_t(table.GroupOf(station_.Find(kPeer)))].GroupName, "Stock\x82  far");
+    EXPECT_TRUE(file.SavePending());
+
+    const struct {
+        const char* what;
+        QByteArray name, group, computer;
+        bool written;
+    } cases[] = {
+        {"the same again", "Pyotr\r\nEvil,1", "Stock,\r\nfar", "pc\x01 3", false},
+        {"another computer", "Pyotr\r\nEvil,1", "Stock,\r\nfar", "pc4", true},
+        {"another name", "Pyotr", "Stock,\r\nfar", "pc4", true},
+        {"another group", "Pyotr", "Stock", "pc4", true},
+    };
+    int id = 20000102;
+    for (const auto& step : cases) {
+        ASSERT_TRUE(file.SaveContacts()) << step.what;
+        EXPECT_FALSE(file.SavePending()) << step.what;
+        welcome(id++, step.name, step.group, step.computer);
+        EXPECT_EQ(file.SavePending(), step.written) << step.what;
+    }
+}
+
 TEST_F(DispatcherTest, TheHandOverRefreshesWhatTheHandlersAskFor)
 {
     KnowPeer();
     const test::tRecordingFrontend& ui = station_.frontend;
     tDispatcher& dispatcher = S().Dispatcher();
+    // The list is refreshed once the event loop turns, the window at once.
+    auto handOver = [&](const QByteArray& payload) {
+        const bool handed = dispatcher.HandOver(payload, kPeerAddress);
+        QCoreApplication::processEvents();
+        return handed;
+    };
     // A departure: the list repainted, the contact's window refreshed.
-    EXPECT_TRUE(dispatcher.HandOver("0:20000080:44444444:GoodBye", kPeerAddress));
+    EXPECT_TRUE(handOver("0:20000080:44444444:GoodBye"));
     EXPECT_EQ(ui.repaints, 1);
     EXPECT_EQ(ui.rebuilds, 0);
     EXPECT_EQ(ui.refreshedWindows, std::vector<int32_t>{kPeer});
     // Back under the same name: its state changed, a repaint is enough.
-    EXPECT_TRUE(dispatcher.HandOver(Welcome(20000081), kPeerAddress));
+    EXPECT_TRUE(handOver(Welcome(20000081)));
     EXPECT_EQ(ui.repaints, 2);
     EXPECT_EQ(ui.rebuilds, 0);
     // Under a new name the list is rebuilt.
-    EXPECT_TRUE(dispatcher.HandOver("0:20000082:44444444:Welcome:" + EncodeBase64("Pavel") + ":" +
-                                        EncodeBase64(ToCp1251(QStringLiteral("Склад"))) + ":pc3:OFFICE:1:0:Online:0::",
-                                    kPeerAddress));
+    EXPECT_TRUE(handOver("0:20000082:44444444:Welcome:" + EncodeBase64("Pavel") + ":" +
+                         EncodeBase64(ToCp1251(QStringLiteral("Склад"))) + ":pc3:OFFICE:1:0:Online:0::"));
     EXPECT_EQ(ui.repaints, 2);
     EXPECT_EQ(ui.rebuilds, 1);
     EXPECT_EQ(ui.refreshedWindows, (std::vector<int32_t>{kPeer, kPeer, kPeer}));
     // Nothing to refresh after a probe, nor after a line the allow-list keeps out.
-    EXPECT_TRUE(dispatcher.HandOver("0:20000083:44444444:AreYouActive", kPeerAddress));
+    EXPECT_TRUE(handOver("0:20000083:44444444:AreYouActive"));
     S().Settings().AllowedIPs = QStringLiteral("127.0.0.9");
-    EXPECT_TRUE(dispatcher.HandOver("0:20000084:44444444:GoodBye", kPeerAddress));
+    EXPECT_TRUE(handOver("0:20000084:44444444:GoodBye"));
     EXPECT_EQ(ui.repaints, 2);
     EXPECT_EQ(ui.refreshedWindows.size(), 3u);
     EXPECT_EQ(station_.Contact(kPeer).Status, tStatusesOnline::Online);
+}
+
+TEST_F(DispatcherTest, RefreshesOfOneBurstAreMerged)
+{
+    KnowPeer();
+    QCoreApplication::processEvents();
+    const int rebuildsBefore = station_.frontend.rebuilds, repaintsBefore = station_.frontend.repaints;
+    // Ten renamings and departures in one turn of the event loop.
+    for (int i = 0; i < 10; ++i) {
+        S().Dispatcher().HandOver("0:" + QByteArray::number(20000090 + i) +
+                                      ":44444444:Welcome:" + EncodeBase64("Name" + QByteArray::number(i)) + ":" +
+                                      EncodeBase64("G") + ":pc3:OFFICE:1:0:Online:0::",
+                                  kPeerAddress);
+        S().Dispatcher().HandOver("0:" + QByteArray::number(20000190 + i) + ":44444444:GoodBye", kPeerAddress);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(station_.frontend.rebuilds - rebuildsBefore, 1);
+    EXPECT_EQ(station_.frontend.repaints - repaintsBefore, 0);
+    EXPECT_EQ(S().Contacts().List().RowCount(), 2);  // the group "G" and its contact
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <net/if_arp.h>
+#include <QCoreApplication>
 #include <stdexcept>
 
 namespace kestrava {
@@ -116,6 +117,9 @@ TEST_F(SupervisionTest, AfterAScanSilentContactsGoOfflineOrOffComp)
             EXPECT_EQ(C(indices[i]).IdleMinutes, 0) << cases[i].what;
         }
     }
+    // The repaint is asked for, and done once the event loop turns.
+    EXPECT_EQ(station_.frontend.repaints, 0);
+    QCoreApplication::processEvents();
     EXPECT_EQ(station_.frontend.repaints, 1);
 }
 
