@@ -16,7 +16,10 @@ const QByteArray kPeerAddress = "127.0.0.3";
 // One workstation whose dispatcher is fed payloads directly.
 class DispatcherTest : public ::testing::Test {
 protected:
-    DispatcherTest() : station_({.host = 2, .port = 9754, .uid = 33333333}) {}
+    DispatcherTest() : station_({.host = 2, .port = 9754, .uid = 33333333})
+    {
+        QObject::connect(&S().Dispatcher(), &tDispatcher::lineDispatched, [this] { ++dispatched_; });
+    }
 
     tSession& S() { return *station_.session; }
     tNetShared& Shared() { return S().Outbox().Shared(); }
@@ -26,6 +29,11 @@ protected:
         return "0:" + QByteArray::number(id) + ":44444444:Welcome:" + EncodeBase64(ToCp1251(QStringLiteral("Пётр"))) +
                ":" + EncodeBase64(ToCp1251(QStringLiteral("Склад"))) + ":pc3:OFFICE:1:0:" + state +
                ":0:" + EncodeBase64("p1") + ":";
+    }
+    static QByteArray RenamedWelcome(int32_t id, const QByteArray& name)
+    {
+        return "0:" + QByteArray::number(id) + ":44444444:Welcome:" + EncodeBase64(name) + ":" +
+               EncodeBase64(ToCp1251(QStringLiteral("Склад"))) + ":pc3:OFFICE:1:0:Online:0::";
     }
     void KnowPeer()
     {
@@ -41,6 +49,7 @@ protected:
     }
 
     tWorkstation station_;
+    int dispatched_ = 0;  // lines that reached the dispatcher
 };
 
 TEST_F(DispatcherTest, AcceptsLinesForAnyoneOrForUsAndDropsTheRest)
@@ -223,40 +232,62 @@ TEST_F(DispatcherTest, AFailingHandlerEndsTheDispatchUnlessItHasAnErrorNumber)
     Dispatch("0:20000071:44444444:AreYouActive");
     EXPECT_EQ(Replies().size(), 1u);
     EXPECT_EQ(station_.ErrorNumbers(), std::vector<int>{13});
-    // Through the hand-over the escaping failure is logged, not thrown.
+    // Through the hand-over the escaping failure is logged, not thrown, and
+    // the lines after it are still dispatched.
     S().Dispatcher().On(tNetMessage::AreYouActive, failing);
-    EXPECT_FALSE(S().Dispatcher().HandOver("0:20000072:44444444:AreYouActive", kPeerAddress));
+    const QByteArray lines[] = {"0:20000072:44444444:AreYouActive", "0:20000073:44444444:Nothing"};
+    const int before = dispatched_;
+    EXPECT_EQ(S().Dispatcher().HandOver(lines, kPeerAddress), 2u);
     EXPECT_EQ(station_.ErrorNumbers(), (std::vector<int>{13, 17}));
+    EXPECT_EQ(dispatched_ - before, 2);
 }
 
 TEST_F(DispatcherTest, TheHandOverRefreshesWhatTheHandlersAskFor)
 {
     KnowPeer();
     const test::tRecordingFrontend& ui = station_.frontend;
-    tDispatcher& dispatcher = S().Dispatcher();
+    auto handOver = [&](const QByteArray& payload) {
+        return S().Dispatcher().HandOver(std::span(&payload, 1), kPeerAddress);
+    };
     // A departure: the list repainted, the contact's window refreshed.
-    EXPECT_TRUE(dispatcher.HandOver("0:20000080:44444444:GoodBye", kPeerAddress));
+    EXPECT_EQ(handOver("0:20000080:44444444:GoodBye"), 1u);
     EXPECT_EQ(ui.repaints, 1);
     EXPECT_EQ(ui.rebuilds, 0);
     EXPECT_EQ(ui.refreshedWindows, std::vector<int32_t>{kPeer});
     // Back under the same name: its state changed, a repaint is enough.
-    EXPECT_TRUE(dispatcher.HandOver(Welcome(20000081), kPeerAddress));
+    handOver(Welcome(20000081));
     EXPECT_EQ(ui.repaints, 2);
     EXPECT_EQ(ui.rebuilds, 0);
     // Under a new name the list is rebuilt.
-    EXPECT_TRUE(dispatcher.HandOver("0:20000082:44444444:Welcome:" + EncodeBase64("Pavel") + ":" +
-                                        EncodeBase64(ToCp1251(QStringLiteral("Склад"))) + ":pc3:OFFICE:1:0:Online:0::",
-                                    kPeerAddress));
+    handOver(RenamedWelcome(20000082, "Pavel"));
     EXPECT_EQ(ui.repaints, 2);
     EXPECT_EQ(ui.rebuilds, 1);
     EXPECT_EQ(ui.refreshedWindows, (std::vector<int32_t>{kPeer, kPeer, kPeer}));
     // Nothing to refresh after a probe, nor after a line the allow-list keeps out.
-    EXPECT_TRUE(dispatcher.HandOver("0:20000083:44444444:AreYouActive", kPeerAddress));
+    handOver("0:20000083:44444444:AreYouActive");
     S().Settings().AllowedIPs = QStringLiteral("127.0.0.9");
-    EXPECT_TRUE(dispatcher.HandOver("0:20000084:44444444:GoodBye", kPeerAddress));
+    handOver("0:20000084:44444444:GoodBye");
     EXPECT_EQ(ui.repaints, 2);
     EXPECT_EQ(ui.refreshedWindows.size(), 3u);
     EXPECT_EQ(station_.Contact(kPeer).Status, tStatusesOnline::Online);
+}
+
+TEST_F(DispatcherTest, LinesHandedOverTogetherAreDispatchedInOrderAndRefreshedOnce)
+{
+    KnowPeer();
+    const test::tRecordingFrontend& ui = station_.frontend;
+    // Gone, back under a new name, gone again: one rebuild covers the
+    // repaints, and the window is refreshed once.
+    const QByteArray lines[] = {"0:20000090:44444444:GoodBye", RenamedWelcome(20000091, "Pavel"),
+                                "0:20000092:44444444:GoodBye"};
+    const int before = dispatched_;
+    EXPECT_EQ(S().Dispatcher().HandOver(lines, kPeerAddress), 3u);
+    EXPECT_EQ(dispatched_ - before, 3);
+    EXPECT_EQ(ui.rebuilds, 1);
+    EXPECT_EQ(ui.repaints, 0);
+    EXPECT_EQ(ui.refreshedWindows, std::vector<int32_t>{kPeer});
+    EXPECT_EQ(station_.Contact(kPeer).Status, tStatusesOnline::Offline);
+    EXPECT_EQ(station_.Contact(kPeer).Name, "Pavel");
 }
 
 }  // namespace
