@@ -67,15 +67,17 @@ void RunClientAttempt(tNetShared& shared, const ConnectList& record, tQueueId so
 
 bool StartClientThread(const std::shared_ptr<tNetShared>& shared, ConnectList record, tQueueId source)
 {
-    shared->ConnectionThreads.Started();
+    shared->ConnectionThreads.Started(record.address);
     try {
         std::thread([shared, record, source] {
             RunClientAttempt(*shared, record, source);
-            shared->ConnectionThreads.Destroyed();
+            shared->ConnectionThreads.Destroyed(record.address);
+            // A place under the gate is free: what waits need not wait for the tick.
+            shared->PumpWake.Request();
         }).detach();
         return true;
     } catch (...) {
-        shared->ConnectionThreads.Destroyed();
+        shared->ConnectionThreads.Destroyed(record.address);
         shared->errorLog->ErrorLog(5);
         // The record is kept: back at the head of its queue, due as before.
         shared->Queue(source).PushFront(std::move(record));

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <array>
 #include <functional>
+#include <span>
+#include <vector>
 
 namespace kestrava {
 
@@ -37,8 +39,11 @@ public:
     bool AddressAllowed(const QByteArray& address) const;
     // The allow-list test, then the dispatch.
     tRefresh CriticalParser(const QByteArray& payload, const QByteArray& address);
-    // Runs on the main thread for a listener thread: dispatch and refreshes.
-    bool HandOver(const QByteArray& payload, const QByteArray& address);
+    // Runs on the main thread for a listener thread: the dispatch of the
+    // payloads from one peer, in order, for as long as a short slice lasts,
+    // then one refresh for them all. Answers how many were taken (at least
+    // one when any was given).
+    size_t HandOver(std::span<const QByteArray> payloads, const QByteArray& address);
 
 signals:
     // Every payload that reached the dispatcher, with its sender's address.
@@ -51,6 +56,7 @@ private:
     };
 
     void Reply(const tReceived& line, bool answered, const tHandled& handled);
+    void Refresh(const tRefresh& wanted, const std::vector<int32_t>& windows);
 
     const int32_t ownUid_;
     tContacts& contacts_;
@@ -60,8 +66,8 @@ private:
     const tClock& clock_;
     tErrorLog& errorLog_;
     std::array<tRoute, kNetMessageCount> routes_;
-    // A window refresh that failed is tried again after the next line.
-    int32_t windowToRefresh_ = 0;
+    // Window refreshes that failed are tried again after the next lines.
+    std::vector<int32_t> windowsToRefresh_;
 };
 
 }  // namespace kestrava

@@ -11,14 +11,15 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace kestrava {
 
-tListener::tListener(tHooks hooks) : hooks_(std::move(hooks)) {}
+tListener::tListener(tHooks hooks) : tListener(std::move(hooks), tLimits{}) {}
 
-tListener::tListener(tHooks hooks, tLimits limits) : hooks_(std::move(hooks)), limits_(limits) {}
+tListener::tListener(tHooks hooks, tLimits limits) : hooks_(std::move(hooks)), limits_(limits), wireKey_(WireKey()) {}
 
 tListener::~tListener()
 {
@@ -142,10 +143,21 @@ void tListener::Serve(tConnection& connection)
 {
     const int fd = connection.socket.Fd();
     tLineReader reader(fd, kMaxLineLength);
+    // Payloads read but not yet handed over. They wait only while the next
+    // line is already buffered, so that a peer that sends many lines at once
+    // costs one hand-over for all of them, and one that sends a single line
+    // has it dispatched at once.
+    constexpr size_t kMostPayloads = 256;
+    std::vector<QByteArray> payloads;
     QByteArray line;
-    while (!stopping_ && reader.ReadLine(line) == tLineReader::tResult::Line) {
+    for (;;) {
+        if (!payloads.empty() && (!reader.HasLine() || payloads.size() >= kMostPayloads))
+            HandOver(payloads, connection.address);
+        if (stopping_ || reader.ReadLine(line) != tLineReader::tResult::Line) break;
         if (!line.startsWith(kLinePrefix)) {
             if (line.startsWith(kFileLinePrefix) && hooks_.fileLine) {
+                // The file receiver takes the connection over; what came before goes first.
+                HandOver(payloads, connection.address);
                 try {
                     hooks_.fileLine(line.mid(kFileLinePrefixLength), reader, fd);
                 } catch (...) {
@@ -153,23 +165,36 @@ void tListener::Serve(tConnection& connection)
             }
             continue;
         }
-        const QByteArray payload = OpenLineBody(line.mid(kLinePrefixLength));
+        const QByteArray payload = OpenLineBody(line.mid(kLinePrefixLength), wireKey_);
         if (hooks_.diagnostics) hooks_.diagnostics->Log(QStringLiteral("Принял: ") + FromCp1251(payload));
         if (payload == kGetListOfGroups) {
+            HandOver(payloads, connection.address);
             const QByteArray groups = hooks_.groupList ? hooks_.groupList() : QByteArray();
             WriteAll(fd, groups + "\r\n");
             continue;
         }
-        const QByteArray address = PeerAddress(fd);
-        if (address.isEmpty()) break;
+        if (connection.address.isEmpty()) break;
+        payloads.push_back(payload);
+    }
+    // Lines that came whole before the connection ended are still dispatched.
+    HandOver(payloads, connection.address);
+}
+
+void tListener::HandOver(std::vector<QByteArray>& payloads, const QByteArray& address)
+{
+    std::span<const QByteArray> rest(payloads);
+    while (!rest.empty() && hooks_.handOver) {
         std::lock_guard lock(handOverMutex_);
         if (stopping_) break;
         try {
-            if (hooks_.handOver) hooks_.handOver(payload, address);
+            // At least one is taken, so that a broken hand-over cannot spin.
+            rest = rest.subspan(std::clamp<size_t>(hooks_.handOver(rest, address), 1, rest.size()));
         } catch (...) {
             if (hooks_.errorLog) hooks_.errorLog->ErrorLog(19);
+            break;
         }
     }
+    payloads.clear();
 }
 
 }  // namespace kestrava

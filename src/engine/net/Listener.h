@@ -1,4 +1,5 @@
 #pragma once
+#include "base/Rc6.h"
 #include "net/Socket.h"
 
 #include <QByteArray>
@@ -8,7 +9,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
+#include <vector>
 
 namespace kestrava {
 
@@ -16,14 +19,16 @@ class tDiagnostics;
 class tErrorLog;
 
 // The TCP server of the peer protocol: one thread accepts, one thread per
-// connection reads lines, opens main-protocol lines and hands each payload
-// to the main thread, one at a time, under the hand-over lock.
+// connection reads lines, opens main-protocol lines and hands their payloads
+// to the main thread under the hand-over lock: every payload already read
+// in one blocking call, in the order they came.
 class tListener {
 public:
     struct tHooks {
-        // Runs the dispatch of one payload on the main thread and waits for
-        // it; answers whether the line counts as dispatched.
-        std::function<bool(const QByteArray& payload, const QByteArray& address)> handOver;
+        // Runs the dispatch of payloads from one peer, in order, on the main
+        // thread and waits for it; answers how many it took. The main thread
+        // takes what fits in a short slice; the rest is handed over again.
+        std::function<size_t(std::span<const QByteArray> payloads, const QByteArray& address)> handOver;
         // The plain group list, every name followed by ":".
         std::function<QByteArray()> groupList;
         // A file-data line: the text after "KestravaF:", with the connection
@@ -65,10 +70,13 @@ private:
 
     void AcceptLoop();
     void Serve(tConnection& connection);
+    // Hands the payloads over and empties the list.
+    void HandOver(std::vector<QByteArray>& payloads, const QByteArray& address);
     void ReapFinished();
 
     tHooks hooks_;
     tLimits limits_;
+    const tRc6Key wireKey_;
     tSocket listenSocket_;
     std::thread acceptThread_;
     std::atomic<bool> active_{false};

@@ -8,9 +8,6 @@
 #include "contacts/ContactTable.h"
 #include "net/WindowConnection.h"
 
-#include <QElapsedTimer>
-#include <climits>
-
 namespace kestrava {
 
 tOutbox::tOutbox(const tConfig& config, std::shared_ptr<const tClock> clock, std::shared_ptr<tErrorLog> errorLog,
@@ -83,14 +80,11 @@ tWindowConnection* tOutbox::WindowConnection(int32_t uid) const
 
 void tOutbox::DrainStatusQueue()
 {
-    // The supervision timer keeps pumping while events run; after two
-    // seconds whatever still waits is dropped from the head.
-    QElapsedTimer drain;
-    drain.start();
-    WaitWithEvents(INT_MAX, [&] {
-        if (drain.elapsed() > 2000) shared_->StatusQueue.DropHead();
-        return shared_->StatusQueue.IsEmpty();
-    });
+    // The supervision timer keeps pumping while events run. What still
+    // waits after two seconds goes all at once: closing must not take
+    // longer for every contact that no longer answers.
+    WaitWithEvents(2000, [this] { return shared_->StatusQueue.IsEmpty(); });
+    shared_->StatusQueue.Clear();
 }
 
 void tOutbox::WaitForConnectionThreads(const std::function<void(const QString&)>& mark)

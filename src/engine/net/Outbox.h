@@ -73,7 +73,10 @@ public:
     // Whether the network link is up (the supervision's link test); until
     // one is set, it is.
     void SetLinkTest(std::function<bool()> linkUp);
-    void PumpQueue(tQueueId queue);
+    // Sends the first due record of the queue whose address no connection
+    // thread serves; answers whether one was taken.
+    bool PumpQueue(tQueueId queue);
+    // As many records as the gate lets through, one per queue and round.
     void PumpAll();
     void DailyPurgeCheck();
     // More running connection threads than this close the flow gate.

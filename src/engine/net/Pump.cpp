@@ -19,37 +19,47 @@ int tOutbox::PumpGate() const
     return settings_.HalfOpenLimit / 2 - 1;
 }
 
-void tOutbox::PumpQueue(tQueueId queue)
+bool tOutbox::PumpQueue(tQueueId queue)
 {
-    std::optional<ConnectList> record =
-        shared_->Queue(queue).TakeFirstDue(clock_->SecondOfYear(), clock_->PreviousYearSeconds());
-    if (!record) return;
+    std::optional<ConnectList> record = shared_->Queue(queue).TakeFirstDue(
+        clock_->SecondOfYear(), clock_->PreviousYearSeconds(), shared_->ConnectionThreads.BusyAddresses());
+    if (!record) return false;
     // A message window's open connection carries the line at once.
     const bool linkUp = !linkUp_ || linkUp_();
     tWindowConnection* connection = linkUp ? shared_->OpenConnections.Find(record->address) : nullptr;
     if (connection && connection->WriteLine(record->line, shared_->wireKey)) {
         AddWaitAnswer(*shared_, record->line, record->address, "2");
-        return;
+        return true;
     }
     StartClientThread(shared_, std::move(*record), queue);
+    return true;
 }
 
 void tOutbox::PumpAll()
 {
-    if (shared_->ConnectionThreads.Running() > PumpGate()) return;
-    auto pump = [this](tQueueId queue) {
-        try {
-            if (!shared_->Queue(queue).IsEmpty()) PumpQueue(queue);
-        } catch (...) {
-            shared_->errorLog->ErrorLog(5);
+    const tConnectionThreads& threads = shared_->ConnectionThreads;
+    if (threads.Running() > PumpGate()) return;
+    std::vector<tQueueId> queues{tQueueId::Message, tQueueId::Status};
+    if (!run_.closing) {
+        DailyPurgeCheck();
+        queues.insert(queues.end(), {tQueueId::Handshake, tQueueId::File});
+    }
+    // Rounds of one record per queue, for as long as the gate stays open:
+    // a long queue never keeps the others waiting. Lines written on window
+    // connections start no thread; the cap keeps one pump short even then.
+    constexpr int kMostRecords = 256;
+    for (int taken = 0; taken < kMostRecords;) {
+        const int before = taken;
+        for (tQueueId queue : queues) {
+            if (threads.Running() > PumpGate()) return;
+            try {
+                taken += PumpQueue(queue);
+            } catch (...) {
+                shared_->errorLog->ErrorLog(5);
+            }
         }
-    };
-    pump(tQueueId::Message);
-    pump(tQueueId::Status);
-    if (run_.closing) return;
-    DailyPurgeCheck();
-    pump(tQueueId::Handshake);
-    pump(tQueueId::File);
+        if (taken == before) return;
+    }
 }
 
 void tOutbox::DailyPurgeCheck()

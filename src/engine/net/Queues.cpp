@@ -19,26 +19,35 @@ bool IsDue(const ConnectList& record, int32_t secondOfYear, int32_t previousYear
     return elapsed >= record.retryInterval;
 }
 
+std::deque<ConnectList>& tQueue::LaneOf(const ConnectList& record)
+{
+    return lanes_[order_ == tOrder::AnswersFirst && record.messageId != 0 ? 0 : 1];
+}
+
 void tQueue::Append(ConnectList record)
 {
     std::lock_guard lock(mutex_);
-    records_.push_back(std::move(record));
+    LaneOf(record).push_back(std::move(record));
 }
 
 void tQueue::PushFront(ConnectList record)
 {
     std::lock_guard lock(mutex_);
-    records_.push_front(std::move(record));
+    LaneOf(record).push_front(std::move(record));
 }
 
-std::optional<ConnectList> tQueue::TakeFirstDue(int32_t secondOfYear, int32_t previousYearSeconds)
+std::optional<ConnectList> tQueue::TakeFirstDue(int32_t secondOfYear, int32_t previousYearSeconds,
+                                                const std::vector<QByteArray>& busy)
 {
     std::lock_guard lock(mutex_);
-    for (auto it = records_.begin(); it != records_.end(); ++it) {
-        if (!IsDue(*it, secondOfYear, previousYearSeconds)) continue;
-        ConnectList taken = std::move(*it);
-        records_.erase(it);
-        return taken;
+    for (std::deque<ConnectList>& lane : lanes_) {
+        for (auto it = lane.begin(); it != lane.end(); ++it) {
+            if (!IsDue(*it, secondOfYear, previousYearSeconds)) continue;
+            if (std::find(busy.begin(), busy.end(), it->address) != busy.end()) continue;
+            ConnectList taken = std::move(*it);
+            lane.erase(it);
+            return taken;
+        }
     }
     return std::nullopt;
 }
@@ -46,12 +55,14 @@ std::optional<ConnectList> tQueue::TakeFirstDue(int32_t secondOfYear, int32_t pr
 std::optional<ConnectList> tQueue::TakeFollowUp(const QByteArray& address)
 {
     std::lock_guard lock(mutex_);
-    for (auto it = records_.begin(); it != records_.end(); ++it) {
-        if (it->address != address) continue;
-        if (!it->line.contains(":TextMessage:") && !it->line.contains(":MultiMessage:")) continue;
-        ConnectList taken = std::move(*it);
-        records_.erase(it);
-        return taken;
+    for (std::deque<ConnectList>& lane : lanes_) {
+        for (auto it = lane.begin(); it != lane.end(); ++it) {
+            if (it->address != address) continue;
+            if (!it->line.contains(":TextMessage:") && !it->line.contains(":MultiMessage:")) continue;
+            ConnectList taken = std::move(*it);
+            lane.erase(it);
+            return taken;
+        }
     }
     return std::nullopt;
 }
@@ -59,33 +70,30 @@ std::optional<ConnectList> tQueue::TakeFollowUp(const QByteArray& address)
 int tQueue::RemoveAddress(const QByteArray& address)
 {
     std::lock_guard lock(mutex_);
-    const auto before = records_.size();
-    std::erase_if(records_, [&](const ConnectList& r) { return r.address == address; });
-    return int(before - records_.size());
-}
-
-void tQueue::DropHead()
-{
-    std::lock_guard lock(mutex_);
-    if (!records_.empty()) records_.pop_front();
+    size_t removed = 0;
+    for (std::deque<ConnectList>& lane : lanes_)
+        removed += std::erase_if(lane, [&](const ConnectList& r) { return r.address == address; });
+    return int(removed);
 }
 
 int tQueue::Count() const
 {
     std::lock_guard lock(mutex_);
-    return int(records_.size());
+    return int(lanes_[0].size() + lanes_[1].size());
 }
 
 void tQueue::Clear()
 {
     std::lock_guard lock(mutex_);
-    records_.clear();
+    for (std::deque<ConnectList>& lane : lanes_) lane.clear();
 }
 
 std::vector<ConnectList> tQueue::Snapshot() const
 {
     std::lock_guard lock(mutex_);
-    return {records_.begin(), records_.end()};
+    std::vector<ConnectList> records(lanes_[0].begin(), lanes_[0].end());
+    records.insert(records.end(), lanes_[1].begin(), lanes_[1].end());
+    return records;
 }
 
 void tAwaitedAnswers::Append(WaitAnswer record)
@@ -129,12 +137,13 @@ void tAwaitedAnswers::Clear()
     records_.clear();
 }
 
-void tConnectionThreads::Started()
+void tConnectionThreads::Started(const QByteArray& address)
 {
     std::lock_guard lock(mutex_);
     ++created_;
     ++alive_;
     ++total_;
+    if (!address.isEmpty()) busy_.push_back(address);
 }
 
 int64_t tConnectionThreads::TotalStarted() const
@@ -143,11 +152,13 @@ int64_t tConnectionThreads::TotalStarted() const
     return total_;
 }
 
-void tConnectionThreads::Destroyed()
+void tConnectionThreads::Destroyed(const QByteArray& address)
 {
     std::lock_guard lock(mutex_);
     ++destroyed_;
     if (destroyed_ >= created_) created_ = destroyed_ = 0;
+    if (const auto it = std::find(busy_.begin(), busy_.end(), address); !address.isEmpty() && it != busy_.end())
+        busy_.erase(it);
     if (--alive_ == 0) idle_.notify_all();
 }
 
@@ -169,6 +180,12 @@ int tConnectionThreads::DestroyedCount() const
     return destroyed_;
 }
 
+std::vector<QByteArray> tConnectionThreads::BusyAddresses() const
+{
+    std::lock_guard lock(mutex_);
+    return busy_;
+}
+
 void tConnectionThreads::Reset()
 {
     std::lock_guard lock(mutex_);
@@ -179,6 +196,27 @@ bool tConnectionThreads::WaitIdle(int timeoutMs)
 {
     std::unique_lock lock(mutex_);
     return idle_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return alive_ == 0; });
+}
+
+void tPumpWake::Attach(std::function<void()> post)
+{
+    std::lock_guard lock(mutex_);
+    post_ = std::move(post);
+    pending_ = false;
+}
+
+void tPumpWake::Request()
+{
+    std::lock_guard lock(mutex_);
+    if (!post_ || pending_) return;
+    pending_ = true;
+    post_();
+}
+
+void tPumpWake::Taken()
+{
+    std::lock_guard lock(mutex_);
+    pending_ = false;
 }
 
 void tOpenConnections::Add(const QByteArray& address, tWindowConnection* connection)

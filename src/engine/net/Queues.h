@@ -3,9 +3,11 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,24 +38,36 @@ bool IsDue(const ConnectList& record, int32_t secondOfYear, int32_t previousYear
 // A thread-safe list of queued records; every access takes its lock.
 class tQueue {
 public:
+    // How records leave: in the order they were queued, or the answers to
+    // the peers' requests (records that carry the request's message id)
+    // before the requests this workstation started itself, each in the
+    // order queued.
+    enum class tOrder { Queued, AnswersFirst };
+
+    explicit tQueue(tOrder order = tOrder::Queued) : order_(order) {}
+
     void Append(ConnectList record);
     void PushFront(ConnectList record);
-    // Removes and returns the first due record from the head.
-    std::optional<ConnectList> TakeFirstDue(int32_t secondOfYear, int32_t previousYearSeconds);
+    // Removes and returns the first due record whose address is not busy.
+    std::optional<ConnectList> TakeFirstDue(int32_t secondOfYear, int32_t previousYearSeconds,
+                                            const std::vector<QByteArray>& busy = {});
     // The oldest TextMessage or MultiMessage line for the address.
     std::optional<ConnectList> TakeFollowUp(const QByteArray& address);
     // Removes every record for the address; answers how many went.
     int RemoveAddress(const QByteArray& address);
-    // Drops the head record (the departure's drain after its grace time).
-    void DropHead();
     int Count() const;
     bool IsEmpty() const { return Count() == 0; }
     void Clear();
+    // In the order the records leave.
     std::vector<ConnectList> Snapshot() const;
 
 private:
+    std::deque<ConnectList>& LaneOf(const ConnectList& record);
+
+    const tOrder order_;
     mutable std::mutex mutex_;
-    std::deque<ConnectList> records_;
+    // Answers, then own requests; with tOrder::Queued only the second is used.
+    std::array<std::deque<ConnectList>, 2> lanes_;
 };
 
 // One sent line that awaits its answer.
@@ -81,16 +95,21 @@ private:
 };
 
 // The bookkeeping of running connection threads: the number started since
-// the list was last emptied and the number destroyed.
+// the list was last emptied and the number destroyed, and the addresses
+// they deliver to.
 class tConnectionThreads {
 public:
-    void Started();
-    void Destroyed();
+    // An empty address is not counted as busy.
+    void Started(const QByteArray& address = {});
+    void Destroyed(const QByteArray& address = {});
     int Running() const;
     int Created() const;
     int DestroyedCount() const;
     // Every thread ever started, for the statistics.
     int64_t TotalStarted() const;
+    // The addresses a running thread delivers to: records for them wait,
+    // so that lines for one address leave in order by one connection.
+    std::vector<QByteArray> BusyAddresses() const;
     // Empties the list, even while threads still run (the departure gives
     // up waiting for them).
     void Reset();
@@ -105,6 +124,26 @@ private:
     int destroyed_ = 0;
     int alive_ = 0;
     int64_t total_ = 0;
+    std::vector<QByteArray> busy_;
+};
+
+// A connection thread that ends asks the main thread to pump again, so that
+// a burst of records leaves at the pace of the connections, not one gate's
+// worth per tick. At most one request waits at a time; none is posted while
+// nothing is attached.
+class tPumpWake {
+public:
+    // post: called on the requesting thread to post the pump to the main
+    // thread; empty detaches.
+    void Attach(std::function<void()> post);
+    void Request();
+    // The main thread took the request; the next one is posted again.
+    void Taken();
+
+private:
+    std::mutex mutex_;
+    std::function<void()> post_;
+    bool pending_ = false;
 };
 
 // The connections that message windows hold open, by address.
@@ -136,11 +175,15 @@ private:
 // What the session shares with its worker threads. Workers hold it by
 // shared pointer, so it outlives a session that ends before they do.
 struct tNetShared {
-    tQueue MessageQueue, StatusQueue, HandshakeQueue, FileQueue;
+    tQueue MessageQueue, StatusQueue;
+    // Answers to the peers go before the scan's greetings and probes.
+    tQueue HandshakeQueue{tQueue::tOrder::AnswersFirst};
+    tQueue FileQueue;
     tAwaitedAnswers AwaitedAnswers;
     tConnectionThreads ConnectionThreads;
     tOpenConnections OpenConnections;
     tDiagnostics Diagnostics;
+    tPumpWake PumpWake;
 
     std::shared_ptr<const tClock> clock;
     std::shared_ptr<tErrorLog> errorLog;

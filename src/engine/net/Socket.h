@@ -57,6 +57,8 @@ public:
     tLineReader(int fd, qsizetype maxLine) : fd_(fd), maxLine_(maxLine) {}
     // The line without LF and without one CR before it.
     tResult ReadLine(QByteArray& line);
+    // Whether a whole line is already buffered, so that ReadLine will not wait.
+    bool HasLine() const { return buffer_.indexOf('\n', start_) >= 0; }
     // Up to maxBytes raw bytes, buffered ones first; 0 at the end of the stream.
     qsizetype ReadRaw(char* into, qsizetype maxBytes);
 

@@ -46,6 +46,11 @@ QByteArray OpenLineBody(const QByteArray& body, const QByteArray& key)
     return StripTrailingControl(DecipherText(DecodeBase64(body), key));
 }
 
+QByteArray OpenLineBody(const QByteArray& body, const tRc6Key& key)
+{
+    return StripTrailingControl(key.Decipher(DecodeBase64(body)));
+}
+
 QByteArray OpenLine(const QByteArray& line, const QByteArray& key)
 {
     return OpenLineBody(line.startsWith(kLinePrefix) ? line.mid(kLinePrefixLength) : line, key);

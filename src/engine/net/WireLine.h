@@ -3,6 +3,8 @@
 
 namespace kestrava {
 
+class tRc6Key;
+
 inline constexpr char kLinePrefix[] = "Kestrava:";       // main protocol
 inline constexpr char kFileLinePrefix[] = "KestravaF:";  // file-data connection
 inline constexpr qsizetype kLinePrefixLength = 9;
@@ -21,6 +23,8 @@ QByteArray ComposeLine(const QByteArray& payload, const QByteArray& key = WireKe
 // The payload of a line body (the text after the prefix): decoded, deciphered
 // and stripped of every trailing byte of value 32 or less.
 QByteArray OpenLineBody(const QByteArray& body, const QByteArray& key = WireKey());
+// The same with the key's schedule computed once, for a reader of many lines.
+QByteArray OpenLineBody(const QByteArray& body, const tRc6Key& key);
 // Like OpenLineBody, but takes a whole line with or without its prefix.
 QByteArray OpenLine(const QByteArray& line, const QByteArray& key = WireKey());
 

@@ -35,8 +35,18 @@ tSupervisor::tSupervisor(const tSettings& settings, tContacts& contacts, tOutbox
 
     AddDuty(tTickStage::ScanEnd, [this] { ScanEnd(); });
     outbox_.SetLinkTest([this] { return NetworkLinkUp(); });
+    outbox_.Shared().PumpWake.Attach([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { PumpAfterWake(); }, Qt::QueuedConnection);
+    });
     login.Add(tLoginStage::StartTimers, [this] { StartTimer(); });
     departure.Add(tDepartureStage::StopTimers, [this](const tDepartureContext&) { catchIpTimer_.stop(); });
+}
+
+tSupervisor::~tSupervisor()
+{
+    // Connection threads may outlive the session; none may post here then.
+    outbox_.Shared().PumpWake.Attach(nullptr);
 }
 
 void tSupervisor::AddDuty(tTickStage stage, tDuty duty, int errorNumber)
@@ -106,6 +116,19 @@ void tSupervisor::CatchIP_TimerTimer()
         errorLog_.ErrorLog(9);
     }
     if (!run_.closing) catchIpTimer_.start();
+}
+
+void tSupervisor::PumpAfterWake()
+{
+    outbox_.Shared().PumpWake.Taken();
+    // Only while the heartbeat runs: once a departure stopped it nothing
+    // more leaves, and a test that ticks by hand counts every pump.
+    if (!catchIpTimer_.isActive()) return;
+    try {
+        outbox_.PumpAll();
+    } catch (...) {
+        errorLog_.ErrorLog(9);
+    }
 }
 
 void tSupervisor::ScanEnd()

@@ -53,6 +53,7 @@ public:
     tSupervisor(const tSettings& settings, tContacts& contacts, tOutbox& outbox, tScanner& scanner, tFrontend& frontend,
                 const tClock& clock, tErrorLog& errorLog, const tRunState& run, tInterfaceTable interfaceTable,
                 tLoginSequence& login, tDepartureSequence& departure);
+    ~tSupervisor() override;
 
     // Duties of one stage run in the order they were added. With an error
     // number, a failure of the duty is logged under it and the tick goes
@@ -80,6 +81,8 @@ private:
     void RunDuties(tTickStage from, tTickStage to);
     void ScanEnd();
     void HalfOpenCheck();
+    // The pump run early, when a connection thread ended.
+    void PumpAfterWake();
 
     const tSettings& settings_;
     tContacts& contacts_;

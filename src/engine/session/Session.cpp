@@ -99,10 +99,10 @@ bool tSession::StartListener(QString* error)
 {
     if (listener_ && listener_->IsActive()) return true;
     tListener::tHooks hooks;
-    hooks.handOver = [this](const QByteArray& payload, const QByteArray& address) {
-        bool dispatched = false;
-        CallAndWait(dispatcher_.get(), [&] { dispatched = dispatcher_->HandOver(payload, address); });
-        return dispatched;
+    hooks.handOver = [this](std::span<const QByteArray> payloads, const QByteArray& address) {
+        size_t taken = 0;
+        CallAndWait(dispatcher_.get(), [&] { taken = dispatcher_->HandOver(payloads, address); });
+        return taken;
     };
     hooks.groupList = [this] {
         QByteArray line;

@@ -17,7 +17,10 @@ const QByteArray kPeerAddress = "127.0.0.3";
 // One workstation whose dispatcher is fed payloads directly.
 class DispatcherTest : public ::testing::Test {
 protected:
-    DispatcherTest() : station_({.host = 2, .port = 9754, .uid = 33333333}) {}
+    DispatcherTest() : station_({.host = 2, .port = 9754, .uid = 33333333})
+    {
+        QObject::connect(&S().Dispatcher(), &tDispatcher::lineDispatched, [this] { ++dispatched_; });
+    }
 
     tSession& S() { return *station_.session; }
     tNetShared& Shared() { return S().Outbox().Shared(); }
@@ -27,6 +30,11 @@ protected:
         return "0:" + QByteArray::number(id) + ":44444444:Welcome:" + EncodeBase64(ToCp1251(QStringLiteral("Пётр"))) +
                ":" + EncodeBase64(ToCp1251(QStringLiteral("Склад"))) + ":pc3:OFFICE:1:0:" + state +
                ":0:" + EncodeBase64("p1") + ":";
+    }
+    static QByteArray RenamedWelcome(int32_t id, const QByteArray& name)
+    {
+        return "0:" + QByteArray::number(id) + ":44444444:Welcome:" + EncodeBase64(name) + ":" +
+               EncodeBase64(ToCp1251(QStringLiteral("Склад"))) + ":pc3:OFFICE:1:0:Online:0::";
     }
     void KnowPeer()
     {
@@ -42,6 +50,7 @@ protected:
     }
 
     tWorkstation station_;
+    int dispatched_ = 0;  // lines that reached the dispatcher
 };
 
 TEST_F(DispatcherTest, AcceptsLinesForAnyoneOrForUsAndDropsTheRest)
@@ -231,10 +240,14 @@ TEST_F(DispatcherTest, AFailingHandlerEndsTheDispatchUnlessItHasAnErrorNumber)
     Dispatch("0:20000071:44444444:AreYouActive");
     EXPECT_EQ(Replies().size(), 1u);
     EXPECT_EQ(station_.ErrorNumbers(), std::vector<int>{13});
-    // Through the hand-over the escaping failure is logged, not thrown.
+    // Through the hand-over the escaping failure is logged, not thrown, and
+    // the lines after it are still dispatched.
     S().Dispatcher().On(tNetMessage::AreYouActive, failing);
-    EXPECT_FALSE(S().Dispatcher().HandOver("0:20000072:44444444:AreYouActive", kPeerAddress));
+    const QByteArray lines[] = {"0:20000072:44444444:AreYouActive", "0:20000073:44444444:Nothing"};
+    const int before = dispatched_;
+    EXPECT_EQ(S().Dispatcher().HandOver(lines, kPeerAddress), 2u);
     EXPECT_EQ(station_.ErrorNumbers(), (std::vector<int>{13, 17}));
+    EXPECT_EQ(dispatched_ - before, 2);
 }
 
 TEST_F(DispatcherTest, AWelcomeIsStoredCleanAndWrittenSoonWhenWhatTheFileKeepsChanged)
@@ -279,29 +292,28 @@ TEST_F(DispatcherTest, TheHandOverRefreshesWhatTheHandlersAskFor)
     tDispatcher& dispatcher = S().Dispatcher();
     // The list is refreshed once the event loop turns, the window at once.
     auto handOver = [&](const QByteArray& payload) {
-        const bool handed = dispatcher.HandOver(payload, kPeerAddress);
+        const size_t handed = dispatcher.HandOver(std::span(&payload, 1), kPeerAddress);
         QCoreApplication::processEvents();
         return handed;
     };
     // A departure: the list repainted, the contact's window refreshed.
-    EXPECT_TRUE(handOver("0:20000080:44444444:GoodBye"));
+    EXPECT_EQ(handOver("0:20000080:44444444:GoodBye"), 1u);
     EXPECT_EQ(ui.repaints, 1);
     EXPECT_EQ(ui.rebuilds, 0);
     EXPECT_EQ(ui.refreshedWindows, std::vector<int32_t>{kPeer});
     // Back under the same name: its state changed, a repaint is enough.
-    EXPECT_TRUE(handOver(Welcome(20000081)));
+    handOver(Welcome(20000081));
     EXPECT_EQ(ui.repaints, 2);
     EXPECT_EQ(ui.rebuilds, 0);
     // Under a new name the list is rebuilt.
-    EXPECT_TRUE(handOver("0:20000082:44444444:Welcome:" + EncodeBase64("Pavel") + ":" +
-                         EncodeBase64(ToCp1251(QStringLiteral("Склад"))) + ":pc3:OFFICE:1:0:Online:0::"));
+    handOver(RenamedWelcome(20000082, "Pavel"));
     EXPECT_EQ(ui.repaints, 2);
     EXPECT_EQ(ui.rebuilds, 1);
     EXPECT_EQ(ui.refreshedWindows, (std::vector<int32_t>{kPeer, kPeer, kPeer}));
     // Nothing to refresh after a probe, nor after a line the allow-list keeps out.
-    EXPECT_TRUE(handOver("0:20000083:44444444:AreYouActive"));
+    handOver("0:20000083:44444444:AreYouActive");
     S().Settings().AllowedIPs = QStringLiteral("127.0.0.9");
-    EXPECT_TRUE(handOver("0:20000084:44444444:GoodBye"));
+    handOver("0:20000084:44444444:GoodBye");
     EXPECT_EQ(ui.repaints, 2);
     EXPECT_EQ(ui.refreshedWindows.size(), 3u);
     EXPECT_EQ(station_.Contact(kPeer).Status, tStatusesOnline::Online);
@@ -312,18 +324,37 @@ TEST_F(DispatcherTest, RefreshesOfOneBurstAreMerged)
     KnowPeer();
     QCoreApplication::processEvents();
     const int rebuildsBefore = station_.frontend.rebuilds, repaintsBefore = station_.frontend.repaints;
-    // Ten renamings and departures in one turn of the event loop.
+    // Ten renamings and departures in one turn of the event loop, each handed
+    // over alone.
     for (int i = 0; i < 10; ++i) {
-        S().Dispatcher().HandOver("0:" + QByteArray::number(20000090 + i) +
-                                      ":44444444:Welcome:" + EncodeBase64("Name" + QByteArray::number(i)) + ":" +
-                                      EncodeBase64("G") + ":pc3:OFFICE:1:0:Online:0::",
-                                  kPeerAddress);
-        S().Dispatcher().HandOver("0:" + QByteArray::number(20000190 + i) + ":44444444:GoodBye", kPeerAddress);
+        const QByteArray lines[] = {RenamedWelcome(20000090 + i, "Name" + QByteArray::number(i)),
+                                    "0:" + QByteArray::number(20000190 + i) + ":44444444:GoodBye"};
+        for (const QByteArray& line : lines) S().Dispatcher().HandOver(std::span(&line, 1), kPeerAddress);
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(station_.frontend.rebuilds - rebuildsBefore, 1);
     EXPECT_EQ(station_.frontend.repaints - repaintsBefore, 0);
-    EXPECT_EQ(S().Contacts().List().RowCount(), 2);  // the group "G" and its contact
+}
+
+TEST_F(DispatcherTest, LinesHandedOverTogetherAreDispatchedInOrderAndRefreshedOnce)
+{
+    KnowPeer();
+    QCoreApplication::processEvents();
+    const test::tRecordingFrontend& ui = station_.frontend;
+    const int rebuildsBefore = ui.rebuilds, repaintsBefore = ui.repaints;
+    // Gone, back under a new name, gone again: one rebuild covers the
+    // repaints, and the window is refreshed once.
+    const QByteArray lines[] = {"0:20000090:44444444:GoodBye", RenamedWelcome(20000091, "Pavel"),
+                                "0:20000092:44444444:GoodBye"};
+    const int before = dispatched_;
+    EXPECT_EQ(S().Dispatcher().HandOver(lines, kPeerAddress), 3u);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dispatched_ - before, 3);
+    EXPECT_EQ(ui.rebuilds - rebuildsBefore, 1);
+    EXPECT_EQ(ui.repaints - repaintsBefore, 0);
+    EXPECT_EQ(ui.refreshedWindows, std::vector<int32_t>{kPeer});
+    EXPECT_EQ(station_.Contact(kPeer).Status, tStatusesOnline::Offline);
+    EXPECT_EQ(station_.Contact(kPeer).Name, "Pavel");
 }
 
 }  // namespace

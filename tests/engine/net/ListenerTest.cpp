@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-
+#include <cstdint>
 #include <mutex>
 
 namespace kestrava {
@@ -67,10 +67,12 @@ protected:
     void Start(tListener::tLimits limits = {})
     {
         tListener::tHooks hooks;
-        hooks.handOver = [this](const QByteArray& payload, const QByteArray& address) {
+        hooks.handOver = [this](std::span<const QByteArray> payloads, const QByteArray& address) {
             std::lock_guard lock(mutex_);
-            received_.push_back(address + " " + payload);
-            return true;
+            ++handOvers_;
+            const size_t taken = std::min(payloads.size(), takeAtMost_);
+            for (size_t i = 0; i < taken; ++i) received_.push_back(address + " " + payloads[i]);
+            return taken;
         };
         hooks.groupList = [] { return QByteArray("Бухгалтерия:Склад:"); };
         hooks.fileLine = [this](const QByteArray& rest, tLineReader&, int) {
@@ -103,6 +105,8 @@ protected:
     std::unique_ptr<tListener> listener_;
     std::mutex mutex_;
     std::vector<QByteArray> received_;
+    int handOvers_ = 0;
+    size_t takeAtMost_ = SIZE_MAX;  // how many payloads one hand-over takes
 };
 
 TEST_F(ListenerTest, HandsOverMainLinesInOrderAndIgnoresOthers)
@@ -116,6 +120,42 @@ TEST_F(ListenerTest, HandsOverMainLinesInOrderAndIgnoresOthers)
     ASSERT_TRUE(WaitFor([&] { return Received().size() == 3; }));
     EXPECT_EQ(Received(), (std::vector<QByteArray>{"127.0.0.3 0:11111111:22222222:AreYouActive", "file header",
                                                    "127.0.0.3 0:11111112:22222222:Nothing"}));
+}
+
+TEST_F(ListenerTest, HandsOverTheLinesAlreadyReadTogetherInOrder)
+{
+    // Whether the main thread takes them all or one at a time, a burst of
+    // lines arrives whole and in order, in far fewer hand-overs than lines,
+    // even when the peer closes right after writing.
+    for (size_t takeAtMost : {SIZE_MAX, size_t(1)}) {
+        Start();
+        {
+            std::lock_guard lock(mutex_);
+            received_.clear();
+            handOvers_ = 0;
+            takeAtMost_ = takeAtMost;
+        }
+        std::vector<QByteArray> expected;
+        QByteArray burst;
+        for (int i = 0; i < 1000; ++i) {
+            const QByteArray payload = "0:" + QByteArray::number(10000000 + i) + ":22222222:Nothing";
+            expected.push_back("127.0.0.3 " + payload);
+            burst += ComposeLine(payload) + "\r\n";
+        }
+        {
+            tSocket client = Connect();
+            ASSERT_TRUE(WriteAll(client.Fd(), burst));
+        }
+        ASSERT_TRUE(WaitFor([&] { return Received().size() == expected.size(); })) << takeAtMost;
+        EXPECT_EQ(Received(), expected);
+        {
+            std::lock_guard lock(mutex_);
+            if (takeAtMost == SIZE_MAX) {
+                EXPECT_LT(handOvers_, 100);
+            }
+        }
+        listener_.reset();
+    }
 }
 
 TEST_F(ListenerTest, AnswersTheGroupListOnTheSameConnection)

@@ -40,6 +40,40 @@ TEST(AwaitedAnswersTest, TakingASharedIdRemovesOnlyTheFirstRecord)
     EXPECT_FALSE(answers.Take(42, uint8_t(tNetMessage::AboutUser)));
 }
 
+TEST(QueueOrderTest, AnswersLeaveBeforeOwnRequestsWhereTheQueueSaysSo)
+{
+    // Own requests carry id 0, answers the id of the request.
+    const ConnectList records[] = {{"127.0.0.3", "own 1", 0, 0, 0},
+                                   {"127.0.0.4", "answer 1", 11, 0, 0},
+                                   {"127.0.0.5", "own 2", 0, 0, 0},
+                                   {"127.0.0.6", "answer 2", 12, 0, 0},
+                                   {"127.0.0.7", "answer later", 13, 0, 60}};
+    const struct {
+        tQueue::tOrder order;
+        std::vector<QByteArray> leave;
+    } cases[] = {
+        {tQueue::tOrder::Queued, {"own 1", "answer 1", "own 2", "answer 2"}},
+        {tQueue::tOrder::AnswersFirst, {"answer 1", "answer 2", "own 1", "own 2"}},
+    };
+    for (const auto& c : cases) {
+        tQueue queue(c.order);
+        for (const ConnectList& r : records) queue.Append(r);
+        std::vector<QByteArray> snapshot;
+        for (const ConnectList& r : queue.Snapshot()) snapshot.push_back(r.line);
+        std::vector<QByteArray> left;
+        while (auto r = queue.TakeFirstDue(30, 365 * 86400)) left.push_back(r->line);
+        EXPECT_EQ(left, c.leave);
+        // The snapshot shows the same order, the record not yet due in its place.
+        snapshot.erase(std::find(snapshot.begin(), snapshot.end(), "answer later"));
+        EXPECT_EQ(snapshot, c.leave);
+        EXPECT_EQ(queue.Count(), 1);
+    }
+    // A busy address is passed over, whichever lane it is in.
+    tQueue queue(tQueue::tOrder::AnswersFirst);
+    for (const ConnectList& r : records) queue.Append(r);
+    EXPECT_EQ(queue.TakeFirstDue(30, 365 * 86400, {"127.0.0.4", "127.0.0.6"})->line, "own 1");
+}
+
 class QueueTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -65,26 +99,56 @@ protected:
     std::unique_ptr<tWorkstation> a_;
 };
 
-TEST_F(QueueTest, TheGateLetsAtMostOneRecordPerQueueStartWhileFewThreadsRun)
+TEST_F(QueueTest, WhileTheGateIsOpenRecordsStartOnePerQueueAndRound)
 {
-    for (tQueueId q : {tQueueId::Message, tQueueId::Status, tQueueId::Handshake, tQueueId::File})
-        for (int i = 0; i < 2; ++i) Queue(tNetMessage::GoodBye, q);
+    // Two records per queue, each for an address of its own.
+    const tQueueId queues[] = {tQueueId::Message, tQueueId::Status, tQueueId::Handshake, tQueueId::File};
+    int host = 10;
+    for (tQueueId q : queues)
+        for (int i = 0; i < 2; ++i) Queue(tNetMessage::GoodBye, q, {}, "127.0.0." + QByteArray::number(host++));
+    auto fresh = [&](tQueueId q) {
+        int n = 0;
+        for (const ConnectList& r : Shared().Queue(q).Snapshot()) n += r.retryInterval == 0;
+        return n;
+    };
     tConnectionThreads& threads = Shared().ConnectionThreads;
     for (int i = 0; i < 5; ++i) threads.Started();  // five pretend to run
-    A().Outbox().PumpAll();
+    A().Outbox().PumpAll();                         // HalfOpenLimit 10: more than four close the gate
     EXPECT_EQ(threads.Created(), 5);
-    threads.Destroyed();  // four run: the pump goes on, one record per queue
+    threads.Destroyed();  // four run: one more may start, then the gate closes
     A().Outbox().PumpAll();
-    EXPECT_EQ(threads.Created(), 9);
+    EXPECT_EQ(threads.Created(), 6);
+    EXPECT_EQ(fresh(tQueueId::Message), 1);
     for (int i = 0; i < 4; ++i) threads.Destroyed();
     ASSERT_TRUE(Idle());
-    // Each queue gave one record, which failed and came back to wait.
-    for (tQueueId q : {tQueueId::Message, tQueueId::Status, tQueueId::Handshake, tQueueId::File}) {
-        const auto records = Shared().Queue(q).Snapshot();
-        ASSERT_EQ(records.size(), 2u);
-        EXPECT_EQ(records[0].retryInterval, 0);
-        EXPECT_EQ(records[1].retryInterval, 60);
-    }
+
+    // None runs: five start, a round through every queue and the next queue's second.
+    A().Outbox().PumpAll();
+    EXPECT_EQ(threads.Created(), 5);
+    const int expected[] = {0, 0, 1, 1};
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(fresh(queues[i]), expected[i]) << i;
+    ASSERT_TRUE(Idle());
+}
+
+TEST_F(QueueTest, RecordsForAnAddressWaitWhileAThreadDeliversToIt)
+{
+    tConnectionThreads& threads = Shared().ConnectionThreads;
+    threads.Started("127.0.0.9");  // pretends to deliver there
+    Queue(tNetMessage::GoodBye, tQueueId::Status, {}, "127.0.0.9");
+    Queue(tNetMessage::GoodBye, tQueueId::Status, {}, "127.0.0.9");
+    Queue(tNetMessage::GoodBye, tQueueId::Status, {}, "127.0.0.10");
+    const std::vector<ConnectList> queued = Shared().StatusQueue.Snapshot();
+    A().Outbox().PumpAll();
+    EXPECT_EQ(threads.TotalStarted(), 2);  // only the other address's record left
+    threads.Destroyed("127.0.0.9");
+    A().Outbox().PumpAll();
+    // The older record for the address leaves; the newer waits for it.
+    EXPECT_EQ(threads.TotalStarted(), 3);
+    const std::vector<ConnectList> left = Shared().StatusQueue.Snapshot();
+    ASSERT_FALSE(left.empty());
+    EXPECT_EQ(left.front().line, queued[1].line);
+    EXPECT_EQ(left.front().retryInterval, 0);
+    ASSERT_TRUE(Idle());
 }
 
 TEST_F(QueueTest, AnUndeliveredTextIsRetriedWithDoublingIntervals)
@@ -115,7 +179,7 @@ TEST_F(QueueTest, FailedProbesAndExpiredMultiMessagesAreDropped)
     Queue(tNetMessage::AreYouActive, tQueueId::Handshake);
     Queue(tNetMessage::MultiMessage, tQueueId::Message, multi(59));
     Queue(tNetMessage::MultiMessage, tQueueId::Message, multi(61));
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 4; ++round) {  // one address: one record at a time
         A().Outbox().PumpAll();
         ASSERT_TRUE(WaitFor([&] { return Shared().ConnectionThreads.Created() == 0; }));
     }
