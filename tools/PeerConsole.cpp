@@ -1,6 +1,9 @@
 #include "PeerConsole.h"
 
 #include "base/Cp1251.h"
+#include "contacts/ContactConsole.h"
+#include "contacts/ContactSettingsConsole.h"
+#include "files/FileConsole.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -15,9 +18,13 @@ tPeerConsole::tPeerConsole(QObject* parent) : QObject(parent), stdinNotifier_(ST
     connect(&stdinNotifier_, &QSocketNotifier::activated, this, &tPeerConsole::ReadInput);
 }
 
+tPeerConsole::~tPeerConsole() = default;
+
 void tPeerConsole::Attach(tSession* session)
 {
     session_ = session;
+    files_ = std::make_unique<tFileConsole>(session->Files(), &tPeerConsole::Print);
+    contactSettings_ = std::make_unique<tContactSettingsConsole>(session->ContactSettings(), &tPeerConsole::Print);
     connect(&session->Dispatcher(), &tDispatcher::lineDispatched, this,
             [](const QByteArray& address, const QByteArray& payload) {
                 Print(QStringLiteral("line ") + QString::fromLatin1(address) + u' ' + FromCp1251(payload));
@@ -45,6 +52,12 @@ void tPeerConsole::ShowNotice(const QString& text)
 void tPeerConsole::PostServiceMessage(const QString& text, bool)
 {
     Print(QStringLiteral("service ") + text);
+}
+
+tDialogButton tPeerConsole::MessageDialog(const QString& text, tDialogKind kind, unsigned buttons)
+{
+    Print(DialogEvent(kind, text));
+    return tFrontend::MessageDialog(text, kind, buttons);
 }
 
 void tPeerConsole::ReadInput()
@@ -131,6 +144,7 @@ bool tPeerConsole::Command(const QString& line)
                                                phrases.section(u'|', 1));
         return true;
     }
+    if (files_->Command(line) || contactSettings_->Command(line)) return true;
     error(QStringLiteral("unknown command: ") + line);
     return true;
 }

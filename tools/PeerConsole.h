@@ -4,8 +4,12 @@
 
 #include <QObject>
 #include <QSocketNotifier>
+#include <memory>
 
 namespace kestrava {
+
+class tContactSettingsConsole;
+class tFileConsole;
 
 // The headless workstation's console: commands in on standard input, one per
 // line; events out on standard output, one per line, led by a word.
@@ -14,6 +18,7 @@ class tPeerConsole : public QObject, public tFrontend {
 
 public:
     explicit tPeerConsole(QObject* parent = nullptr);
+    ~tPeerConsole() override;
     void Attach(tSession* session);
     // Handles one command line; false when it asks to leave.
     bool Command(const QString& line);
@@ -22,6 +27,7 @@ public:
     // tFrontend
     void ShowNotice(const QString& text) override;
     void PostServiceMessage(const QString& text, bool show) override;
+    tDialogButton MessageDialog(const QString& text, tDialogKind kind, unsigned buttons) override;
 
     static void Print(const QString& line);
 
@@ -29,6 +35,8 @@ private:
     void ReadInput();
 
     tSession* session_ = nullptr;
+    std::unique_ptr<tFileConsole> files_;
+    std::unique_ptr<tContactSettingsConsole> contactSettings_;
     QSocketNotifier stdinNotifier_;
     QByteArray pending_;
     bool quitting_ = false;

@@ -145,11 +145,14 @@ void tListener::Serve(tConnection& connection)
     QByteArray line;
     while (!stopping_ && reader.ReadLine(line) == tLineReader::tResult::Line) {
         if (!line.startsWith(kLinePrefix)) {
-            if (line.startsWith(kFileLinePrefix) && hooks_.fileLine) {
+            if (line.startsWith(kFileLinePrefix)) {
+                bool goOn = false;
                 try {
-                    hooks_.fileLine(line.mid(kFileLinePrefixLength), reader, fd);
+                    goOn = hooks_.fileLine &&
+                           hooks_.fileLine(line.mid(kFileLinePrefixLength), reader, fd, connection.address);
                 } catch (...) {
                 }
+                if (!goOn) break;
             }
             continue;
         }

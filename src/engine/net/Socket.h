@@ -45,6 +45,7 @@ bool WriteAllNow(int fd, const QByteArray& data);
 
 void SetKeepAlive(int fd, int idleSeconds, int intervalSeconds, int probes);
 void SetSendTimeout(int fd, int milliseconds);
+void SetReceiveTimeout(int fd, int milliseconds);
 QByteArray PeerAddress(int fd);  // empty when it cannot be read
 uint16_t LocalPort(int fd);
 
@@ -57,7 +58,9 @@ public:
     tLineReader(int fd, qsizetype maxLine) : fd_(fd), maxLine_(maxLine) {}
     // The line without LF and without one CR before it.
     tResult ReadLine(QByteArray& line);
-    // Up to maxBytes raw bytes, buffered ones first; 0 at the end of the stream.
+    // Up to maxBytes raw bytes, buffered ones first; 0 at the end of the
+    // stream or on a failure (errno tells which: 0, or EAGAIN once a receive
+    // time-out ran out).
     qsizetype ReadRaw(char* into, qsizetype maxBytes);
 
 private:
