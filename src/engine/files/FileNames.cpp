@@ -77,7 +77,7 @@ QByteArray OutgoingFileName(const QString& name)
         if (pair) ++i;
         const QByteArray byte = ToCp1251(one);
         const bool carried = FromCp1251(byte) == one;
-        out.append(!carried || c == u':' || c == u'\\' ? '_' : byte[0]);
+        out.append(!carried || c == u':' || c == u'\\' || c.unicode() < 32 ? '_' : byte[0]);
     }
     return out;
 }

@@ -21,8 +21,8 @@ QString FitName(const QString& name, int maxBytes);
 QString NumberedName(const QString& name, int n, int maxBytes);
 
 // A local file's name as it goes on the wire: Windows-1251, with ":" and "\"
-// (which would cut or misplace it) and characters that Windows-1251 cannot
-// carry replaced by "_".
+// (which would cut or misplace it), control characters and characters that
+// Windows-1251 cannot carry replaced by "_".
 QByteArray OutgoingFileName(const QString& name);
 
 }  // namespace kestrava

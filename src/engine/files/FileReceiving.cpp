@@ -20,13 +20,14 @@ namespace {
 // A byte count of the offer: plain decimal digits within 63 bits.
 std::optional<int64_t> ParseTotal(const QByteArray& text)
 {
-    if (text.isEmpty() || text.size() > 18) return std::nullopt;
-    int64_t value = 0;
+    if (text.isEmpty() || text.size() > 19) return std::nullopt;
+    uint64_t value = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
+        value = value * 10 + uint64_t(c - '0');
     }
-    return value;
+    if (value > uint64_t(INT64_MAX)) return std::nullopt;
+    return int64_t(value);
 }
 
 }  // namespace

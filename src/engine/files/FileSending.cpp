@@ -42,6 +42,17 @@ QString tFileTransfers::OfferFiles(int32_t uid, const QStringList& paths)
     return {};
 }
 
+tSendingStatus tFileTransfers::Sending() const
+{
+    tSendingStatus status = sending_;
+    if (sendingThread_) {
+        const TFileSendingThread::tActivity activity = sendingThread_->Activity();
+        status.currentFile = activity.file;
+        status.computingCrc = activity.computingCrc;
+    }
+    return status;
+}
+
 void tFileTransfers::SetSendState(tSendState state)
 {
     sending_.state = state;
@@ -74,13 +85,6 @@ tHandled tFileTransfers::StartSending(const tReceived& line)
             Qt::QueuedConnection);
     };
     TFileSendingThread::tCallbacks callbacks;
-    callbacks.fileStarted = [this, post](const QByteArray& name) {
-        post([this, name] {
-            sending_.currentFile = name;
-            sending_.computingCrc = false;
-        });
-    };
-    callbacks.crcStarted = [this, post] { post([this] { sending_.computingCrc = true; }); };
     callbacks.progress = [this, post](int percent) {
         post([this, percent] {
             sending_.percent = percent;

@@ -33,6 +33,18 @@ void TFileSendingThread::Terminate()
     if (socket_ >= 0) ::shutdown(socket_, SHUT_RDWR);
 }
 
+TFileSendingThread::tActivity TFileSendingThread::Activity() const
+{
+    std::lock_guard lock(activityMutex_);
+    return activity_;
+}
+
+void TFileSendingThread::SetActivity(const QByteArray& file, bool computingCrc)
+{
+    std::lock_guard lock(activityMutex_);
+    activity_ = {file, computingCrc};
+}
+
 bool TFileSendingThread::Progress(int64_t bytes)
 {
     sent_ += bytes;
@@ -54,14 +66,14 @@ bool TFileSendingThread::SendFile(const tOutgoingFile& file, tWriteBuffer& out)
     } closer{local.fd};
     // The receiver counts on the sizes it was offered.
     if (local.size != file.size) return false;
-    if (callbacks_.fileStarted) callbacks_.fileStarted(file.name);
+    SetActivity(file.name, false);
     auto progress = [this](int64_t bytes) { return Progress(bytes); };
 
     tFileHeader header{job_.receiverUid, job_.ownUid, tFileDataKind::WholeFile, file.size, 0, file.name};
     if (file.size <= job_.partSize) {
-        if (callbacks_.crcStarted) callbacks_.crcStarted();
+        SetActivity(file.name, true);
         if (!FileRangeCrc(local.fd, 0, file.size, header.crc)) return false;
-        if (callbacks_.fileStarted) callbacks_.fileStarted(file.name);
+        SetActivity(file.name, false);
         return SendFileSection(out, header, job_.wireKey, local.fd, 0, nullptr, progress);
     }
     // The CRC of the leading parts is taken while they go; only the last
@@ -76,10 +88,10 @@ bool TFileSendingThread::SendFile(const tOutgoingFile& file, tWriteBuffer& out)
     const int64_t offset = (parts - 1) * job_.partSize;
     header.kind = tFileDataKind::LastPart;
     header.size = file.size - offset;
-    if (callbacks_.crcStarted) callbacks_.crcStarted();
+    SetActivity(file.name, true);
     if (!FileRangeCrc(local.fd, offset, header.size, crc)) return false;
     header.crc = crc;
-    if (callbacks_.fileStarted) callbacks_.fileStarted(file.name);
+    SetActivity(file.name, false);
     return SendFileSection(out, header, job_.wireKey, local.fd, offset, nullptr, progress);
 }
 

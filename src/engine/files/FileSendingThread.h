@@ -38,11 +38,15 @@ public:
         int writeTimeoutMs = 60000;
     };
     struct tCallbacks {
-        std::function<void(const QByteArray& name)> fileStarted;
-        std::function<void()> crcStarted;
         std::function<void(int percent)> progress;  // on change only
         // Once, at the end: whether every file went, unless terminated.
         std::function<void(bool ok)> finished;
+    };
+    // What the thread is doing now; read, not reported, so that thousands of
+    // small files do not flood the main thread.
+    struct tActivity {
+        QByteArray file;
+        bool computingCrc = false;
     };
 
     TFileSendingThread(tJob job, tCallbacks callbacks);
@@ -56,11 +60,13 @@ public:
     void Terminate();
     bool Terminated() const { return terminated_; }
     bool Finished() const { return finished_; }
+    tActivity Activity() const;
 
 private:
     void Run();
     bool SendFile(const tOutgoingFile& file, class tWriteBuffer& out);
     bool Progress(int64_t bytes);
+    void SetActivity(const QByteArray& file, bool computingCrc);
 
     const tJob job_;
     const tCallbacks callbacks_;
@@ -69,6 +75,8 @@ private:
     std::atomic<bool> finished_{false};
     std::mutex socketMutex_;
     int socket_ = -1;  // under socketMutex_, so that Terminate never touches a closed one
+    mutable std::mutex activityMutex_;
+    tActivity activity_;
     int64_t sent_ = 0;
     int percent_ = -1;
 };

@@ -16,6 +16,7 @@
 #include "net/Outbox.h"
 #include "presence/Supervisor.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 
 namespace kestrava {
@@ -23,6 +24,8 @@ namespace kestrava {
 namespace {
 // A failure inside the duty that presents received files.
 constexpr int kErrorFileDuty = 74;
+// How long one tick may spend telling of stored files.
+constexpr int kTickBudgetMs = 4;
 }  // namespace
 
 tFileTransfers::tFileTransfers(const tConfig& config, const tFolders& folders, const tSettings& settings,
@@ -148,19 +151,31 @@ void tFileTransfers::ProcessReceivedFile()
     if (processing_) return;
     processing_ = true;
     std::erase_if(retiredThreads_, [](const auto& thread) { return thread->Finished(); });
-    if (std::optional<tReceivedFiles> record = receiver_.ReceivedFilesList().TakeFirst()) {
+    // Stored files only need telling, so a tick takes as many as a few
+    // milliseconds allow: ten thousand small files must not take ten
+    // thousand ticks. A picture or page is handed over alone.
+    QElapsedTimer budget;
+    budget.start();
+    bool more = true;
+    while (more && budget.elapsed() < kTickBudgetMs) {
+        std::optional<tReceivedFiles> record = receiver_.ReceivedFilesList().TakeFirst();
+        if (!record) {
+            if (receiver_.CompletionPending()) CompleteReception();
+            break;
+        }
         if (IsTransferKind(record->kind)) {
             emit fileReceived(record->senderUid, record->size, record->crc, record->crcOk, record->path);
-        } else if (const tPayloadConsumer& consume = consumers_[size_t(record->kind)];
-                   consume && ContactOf(record->senderUid)) {
+            continue;
+        }
+        more = false;
+        if (const tPayloadConsumer& consume = consumers_[size_t(record->kind)];
+            consume && ContactOf(record->senderUid)) {
             consume(record->senderUid, record->path, record->name);
         } else {
             // Nobody asked for it any more; it must not pile up.
             QFile::remove(record->path);
             errorLog_.ErrorLog(kErrorPayloadLost);
         }
-    } else if (receiver_.CompletionPending()) {
-        CompleteReception();
     }
     processing_ = false;
 }

@@ -81,7 +81,7 @@ public:
     QString OfferFiles(int32_t uid, const QStringList& paths);
     // The user closes the sending side: FileStopped while it runs.
     void CancelSending();
-    tSendingStatus Sending() const { return sending_; }
+    tSendingStatus Sending() const;
 
     // --- receiving ----------------------------------------------------------------
     // The get button: with several files and no automatic reception the user
@@ -104,7 +104,8 @@ public:
     void SetPayloadConsumer(tFileDataKind kind, tPayloadConsumer consumer);
 
     // --- duties -----------------------------------------------------------------------
-    // One stored payload per call; the reception completes after its last.
+    // Tells of the stored files, as many as a few milliseconds allow (a
+    // picture or page alone); the reception completes after the last.
     void ProcessReceivedFile();
     // The notice and the folder of a completed reception.
     void PresentReceivedFiles();
