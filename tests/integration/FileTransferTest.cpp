@@ -1,5 +1,7 @@
+#include "base/Base64.h"
 #include "base/Cp1251.h"
 #include "base/Crc32.h"
+#include "base/Rc6.h"
 #include "files/FileHeader.h"
 #include "net/Listener.h"
 #include "net/Socket.h"
@@ -7,6 +9,7 @@
 #include "support/Wait.h"
 #include "support/Workstation.h"
 
+#include <sys/socket.h>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -58,20 +61,20 @@ QStringList Tree(const QString& root)
 
 // What the file subsystem of one workstation told, as the console prints it.
 struct tEvents {
-    explicit tEvents(tFileTransfers& files)
+    explicit tEvents(tFileTransfers& transfers)
     {
-        QObject::connect(&files, &tFileTransfers::sendStateChanged,
+        QObject::connect(&transfers, &tFileTransfers::sendStateChanged,
                          [this](int32_t, tSendState s) { sent << QString::fromLatin1(StateWord(s)); });
-        QObject::connect(&files, &tFileTransfers::receiveStateChanged,
+        QObject::connect(&transfers, &tFileTransfers::receiveStateChanged,
                          [this](int32_t, tReceiveState s) { received << QString::fromLatin1(StateWord(s)); });
-        QObject::connect(&files, &tFileTransfers::fileReceived,
+        QObject::connect(&transfers, &tFileTransfers::fileReceived,
                          [this](int32_t, qint64 size, quint32 crc, bool ok, const QString& path) {
                              files << QStringLiteral("%1 %2 %3 %4").arg(size).arg(crc).arg(ok).arg(path);
                          });
-        QObject::connect(&files, &tFileTransfers::fileRefused, [this](const QByteArray&, const QByteArray& reason) {
+        QObject::connect(&transfers, &tFileTransfers::fileRefused, [this](const QByteArray&, const QByteArray& reason) {
             refused << QString::fromLatin1(reason);
         });
-        QObject::connect(&files, &tFileTransfers::offerReceived,
+        QObject::connect(&transfers, &tFileTransfers::offerReceived,
                          [this](int32_t, int count, qint64 total, const QByteArray& name) {
                              offers << QStringLiteral("%1 %2 %3").arg(count).arg(total).arg(FromCp1251(name));
                          });
@@ -234,7 +237,7 @@ TEST_F(FileTransferTest, TwoStationsExchangeFilesByteForByteManuallyAndAutomatic
     const QString dated = folder + QStringLiteral("2026.03.10__10.20.00/");
     EXPECT_EQ(Take(dated + cyrillic), Take(paths[2]));
     EXPECT_EQ(Take(dated + QStringLiteral("binary.bin")), Take(paths[1]));
-    EXPECT_TRUE(b.frontend.dialogs.empty());
+    for (const auto& dialog : b.frontend.dialogs) ADD_FAILURE() << dialog.text.toStdString();
 }
 
 TEST_F(FileTransferTest, AFileLargerThanAPartTravelsInPartsAndEveryOneArrivesWhole)

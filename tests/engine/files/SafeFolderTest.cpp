@@ -81,7 +81,7 @@ TEST_F(SafeFolderTest, DescendingCreatesFoldersButNeverFollowsALink)
     ASSERT_TRUE(QFile::link(Path(QStringLiteral("elsewhere")), Path(QStringLiteral("RcvdFiles/23456789"))));
     const tFolderHandle root = Folder();
     EXPECT_FALSE(root.Descend(QStringLiteral("RcvdFiles/23456789"), &error).IsOpen());
-    EXPECT_EQ(error, ELOOP);
+    EXPECT_TRUE(error == ELOOP || error == ENOTDIR) << error;  // Linux answers the latter for a link
     EXPECT_FALSE(root.Descend(QStringLiteral("RcvdFiles/../x"), &error).IsOpen());
 }
 
