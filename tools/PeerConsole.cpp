@@ -1,6 +1,8 @@
 #include "PeerConsole.h"
 
 #include "base/Cp1251.h"
+#include "contacts/ContactSettingsConsole.h"
+#include "files/FileConsole.h"
 #include "messaging/HistoryConsole.h"
 
 #include <QCoreApplication>
@@ -25,6 +27,8 @@ void tPeerConsole::Attach(tSession* session)
         std::make_unique<tContactConsole>(session->Contacts().List(), session->Contacts().File(), *this,
                                           session->Language().TrayCaptionPrefix().trimmed(), &tPeerConsole::Print,
                                           [session](const QByteArray& address) { session->SendWelcome(address); });
+    files_ = std::make_unique<tFileConsole>(session->Files(), &tPeerConsole::Print);
+    contactSettings_ = std::make_unique<tContactSettingsConsole>(session->ContactSettings(), &tPeerConsole::Print);
     connect(&session->Dispatcher(), &tDispatcher::lineDispatched, this,
             [](const QByteArray& address, const QByteArray& payload) {
                 Print(QStringLiteral("line ") + QString::fromLatin1(address) + u' ' + FromCp1251(payload));
@@ -58,6 +62,12 @@ void tPeerConsole::ShowNotice(const QString& text)
 void tPeerConsole::PostServiceMessage(const QString& text, bool)
 {
     Print(QStringLiteral("service ") + text);
+}
+
+tDialogButton tPeerConsole::MessageDialog(const QString& text, tDialogKind kind, unsigned buttons)
+{
+    Print(DialogEvent(kind, text));
+    return tFrontend::MessageDialog(text, kind, buttons);
 }
 
 void tPeerConsole::ReadInput()
@@ -144,7 +154,7 @@ bool tPeerConsole::Command(const QString& line)
                                                phrases.section(u'|', 1));
         return true;
     }
-    if (contacts_->Command(line)) return true;
+    if (contacts_->Command(line) || files_->Command(line) || contactSettings_->Command(line)) return true;
     error(QStringLiteral("unknown command: ") + line);
     return true;
 }

@@ -9,6 +9,9 @@
 
 namespace kestrava {
 
+class tContactSettingsConsole;
+class tFileConsole;
+
 // The headless workstation's console: commands in on standard input, one per
 // line; events out on standard output, one per line, led by a word.
 class tPeerConsole : public QObject, public tFrontend {
@@ -35,6 +38,8 @@ private:
 
     tSession* session_ = nullptr;
     std::unique_ptr<tContactConsole> contacts_;
+    std::unique_ptr<tFileConsole> files_;
+    std::unique_ptr<tContactSettingsConsole> contactSettings_;
     QSocketNotifier stdinNotifier_;
     QByteArray pending_;
     bool quitting_ = false;

@@ -1,8 +1,11 @@
 // An administrator's protocol inspection tool: opens and composes protocol
 // lines and runs the codecs of the wire format on standard input.
 #include "base/Base64.h"
+#include "base/Cp1251.h"
 #include "base/Crc32.h"
+#include "base/Fields.h"
 #include "base/Rc6.h"
+#include "files/FileHeader.h"
 #include "net/WireLine.h"
 
 #include <QByteArray>
@@ -29,7 +32,10 @@ int Usage()
         "  kestrava-line base64 --encode|--decode\n"
         "  kestrava-line rc6 --encipher|--decipher --key K\n"
         "  kestrava-line crc32 FILE...\n"
-        "  kestrava-line key                     the wire key of this build\n",
+        "  kestrava-line key                     the wire key of this build\n"
+        "  kestrava-line file-line [--key K]     file-data headers on stdin -> file-data lines\n"
+        "  kestrava-line file-line --decode [--key K]\n"
+        "                                        file-data lines among stdin (data skipped) -> headers\n",
         stderr);
     return 2;
 }
@@ -55,6 +61,52 @@ void ForEachLine(Fn fn)
         if (line.endsWith('\r')) line.chop(1);
         fn(line);
     }
+}
+
+// A plain header with its name in UTF-8, as an administrator types it; the
+// name travels in Windows-1251.
+QByteArray HeaderToWire(const QByteArray& typed)
+{
+    QByteArray rest = typed;
+    QByteArray fields;
+    for (int i = 0; i < 5; ++i) fields += NextField(rest) + ':';
+    return fields + ToCp1251(QString::fromUtf8(rest));
+}
+
+QByteArray HeaderFromWire(const QByteArray& plain)
+{
+    QByteArray rest = plain;
+    QByteArray fields;
+    for (int i = 0; i < 5; ++i) fields += NextField(rest) + ':';
+    return fields + FromCp1251(rest).toUtf8();
+}
+
+// Encodes typed headers, or finds the file-data lines of a capture and shows
+// their headers; a header the receiver would refuse is marked with the reason.
+int FileLine(bool decode, const QByteArray& key)
+{
+    int status = 0;
+    ForEachLine([&](const QByteArray& line) {
+        if (decode) {
+            if (!line.startsWith(kFileLinePrefix)) return;
+            QByteArray rest = line.mid(kFileLinePrefixLength);
+            const QByteArray plain = OpenLineBody(NextField(rest), key);
+            tHeaderFault fault = tHeaderFault::None;
+            QByteArray out = HeaderFromWire(plain);
+            if (!ParseFileHeader(plain, &fault)) out += QByteArray("\trefused ") + HeaderFaultWord(fault);
+            WriteOutput(out + '\n');
+            return;
+        }
+        tHeaderFault fault = tHeaderFault::None;
+        const std::optional<tFileHeader> header = ParseFileHeader(HeaderToWire(line), &fault);
+        if (!header) {
+            std::fprintf(stderr, "kestrava-line: %s: %s\n", HeaderFaultWord(fault), line.constData());
+            status = 1;
+            return;
+        }
+        WriteOutput(ComposeFileLine(*header, key));
+    });
+    return status;
 }
 
 }  // namespace
@@ -110,6 +162,8 @@ int main(int argc, char** argv)
         WriteOutput(mode == "--encipher" ? EncipherText(input, key) : DecipherText(input, key));
         return 0;
     }
+    if (command == "file-line" && files.empty() && (mode.empty() || mode == "--decode"))
+        return FileLine(mode == "--decode", key);
     if (command == "crc32" && mode.empty() && !keyGiven && !files.empty()) {
         int status = 0;
         for (const std::string& name : files) {

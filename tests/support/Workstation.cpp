@@ -28,6 +28,8 @@ tWorkstation::tWorkstation(const tOptions& options)
     config.probeKind = options.probeKind;
     config.interfaceTable = options.interfaceTable;
     config.idleSource = options.idle;
+    config.filePartSize = options.filePartSize;
+    config.fileStallTimeoutMs = options.fileStallTimeoutMs;
     session = std::make_unique<tSession>(config);
 }
 

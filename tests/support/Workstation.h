@@ -21,6 +21,8 @@ struct tWorkstation {
         tIdleSource* idle = nullptr;
         std::function<std::optional<std::vector<tInterfaceRow>>()> interfaceTable;
         std::optional<tProbeKind> probeKind = tProbeKind::TcpConnect;
+        int64_t filePartSize = kFilePartSize;
+        int fileStallTimeoutMs = 60000;
     };
 
     explicit tWorkstation(const tOptions& options);

@@ -155,13 +155,16 @@ void tListener::Serve(tConnection& connection)
             HandOver(payloads, connection.address);
         if (stopping_ || reader.ReadLine(line) != tLineReader::tResult::Line) break;
         if (!line.startsWith(kLinePrefix)) {
-            if (line.startsWith(kFileLinePrefix) && hooks_.fileLine) {
+            if (line.startsWith(kFileLinePrefix)) {
                 // The file receiver takes the connection over; what came before goes first.
                 HandOver(payloads, connection.address);
+                bool goOn = false;
                 try {
-                    hooks_.fileLine(line.mid(kFileLinePrefixLength), reader, fd);
+                    goOn = hooks_.fileLine &&
+                           hooks_.fileLine(line.mid(kFileLinePrefixLength), reader, fd, connection.address);
                 } catch (...) {
                 }
+                if (!goOn) break;
             }
             continue;
         }

@@ -32,8 +32,10 @@ public:
         // The plain group list, every name followed by ":".
         std::function<QByteArray()> groupList;
         // A file-data line: the text after "KestravaF:", with the connection
-        // it came on, whose further bytes the receiver may read.
-        std::function<void(const QByteArray& rest, tLineReader& reader, int fd)> fileLine;
+        // it came on, whose further bytes the receiver reads. Answers whether
+        // the connection may go on; a refused header or the end of the data
+        // closes it, so that raw data is never read as protocol lines.
+        std::function<bool(const QByteArray& rest, tLineReader& reader, int fd, const QByteArray& peer)> fileLine;
         tDiagnostics* diagnostics = nullptr;
         tErrorLog* errorLog = nullptr;
     };

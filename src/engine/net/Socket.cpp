@@ -77,6 +77,14 @@ void SetSendTimeout(int fd, int milliseconds)
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 }
 
+void SetReceiveTimeout(int fd, int milliseconds)
+{
+    timeval tv{};
+    tv.tv_sec = milliseconds / 1000;
+    tv.tv_usec = (milliseconds % 1000) * 1000;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+}
+
 tSocket ConnectTcp(const QByteArray& address, uint16_t port, const QByteArray& sourceAddress, int timeoutMs,
                    int sendTimeoutMs)
 {
@@ -222,11 +230,19 @@ tLineReader::tResult tLineReader::ReadLine(QByteArray& line)
 
 qsizetype tLineReader::ReadRaw(char* into, qsizetype maxBytes)
 {
-    if (start_ >= buffer_.size() && !Fill()) return 0;
-    const qsizetype n = std::min(maxBytes, buffer_.size() - start_);
-    std::memcpy(into, buffer_.constData() + start_, size_t(n));
-    start_ += n;
-    return n;
+    if (maxBytes <= 0) return 0;
+    if (start_ < buffer_.size()) {
+        const qsizetype n = std::min(maxBytes, buffer_.size() - start_);
+        std::memcpy(into, buffer_.constData() + start_, size_t(n));
+        start_ += n;
+        return n;
+    }
+    // Nothing buffered: bulk data goes straight to the caller, uncopied.
+    ssize_t n;
+    do {
+        n = ::recv(fd_, into, size_t(maxBytes), 0);
+    } while (n < 0 && errno == EINTR);
+    return n > 0 ? n : 0;
 }
 
 }  // namespace kestrava

@@ -45,6 +45,7 @@ bool WriteAllNow(int fd, const QByteArray& data);
 
 void SetKeepAlive(int fd, int idleSeconds, int intervalSeconds, int probes);
 void SetSendTimeout(int fd, int milliseconds);
+void SetReceiveTimeout(int fd, int milliseconds);
 QByteArray PeerAddress(int fd);  // empty when it cannot be read
 uint16_t LocalPort(int fd);
 
@@ -59,7 +60,9 @@ public:
     tResult ReadLine(QByteArray& line);
     // Whether a whole line is already buffered, so that ReadLine will not wait.
     bool HasLine() const { return buffer_.indexOf('\n', start_) >= 0; }
-    // Up to maxBytes raw bytes, buffered ones first; 0 at the end of the stream.
+    // Up to maxBytes raw bytes, buffered ones first; 0 at the end of the
+    // stream or on a failure (errno tells which: 0, or EAGAIN once a receive
+    // time-out ran out).
     qsizetype ReadRaw(char* into, qsizetype maxBytes);
 
 private:

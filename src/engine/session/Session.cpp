@@ -72,6 +72,18 @@ tSession::tSession(tSessionConfig config, QObject* parent)
     // A contact the list lost has no window left to hold a connection.
     connect(&contacts_->File(), &tContactsFile::vanished, this,
             [this](int32_t uid) { outbox_->CloseWindowConnection(uid); });
+    contactSettings_ = std::make_unique<tContactSettingsFile>(
+        config_.folders.UserFile(config_.uid, tUserFileKind::ContactSettings), *contacts_, login_);
+    files_ = std::make_unique<tFileTransfers>(
+        tFileTransfers::tConfig{.ownUid = config_.uid,
+                                .ownAddress = ownAddress_,
+                                .port = config_.port,
+                                .wireKey = config_.wireKey.isEmpty() ? WireKey() : config_.wireKey,
+                                .connectTimeoutMs = config_.connectTimeoutMs,
+                                .stallTimeoutMs = config_.fileStallTimeoutMs,
+                                .partSize = config_.filePartSize},
+        config_.folders, settings_, *contacts_, *outbox_, *dispatcher_, *supervisor_, *frontend_, *clock_, *errorLog_,
+        login_, departure_);
 
     // The session's own steps, after those of the subsystems in each stage.
     login_.Add(tLoginStage::StartListener, [this](QString* error) { return StartListener(error); });
@@ -108,6 +120,9 @@ bool tSession::StartListener(QString* error)
         QByteArray line;
         CallAndWait(contacts_.get(), [&] { line = contacts_->GroupListLine(); });
         return line;
+    };
+    hooks.fileLine = [this](const QByteArray& rest, tLineReader& reader, int fd, const QByteArray& peer) {
+        return files_->ReceiveFileData(rest, reader, fd, peer);
     };
     hooks.diagnostics = &outbox_->Shared().Diagnostics;
     hooks.errorLog = errorLog_.get();

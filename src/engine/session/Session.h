@@ -11,8 +11,10 @@
 #include "app/SettingsFile.h"
 #include "base/Clock.h"
 #include "base/Random.h"
+#include "contacts/ContactSettingsFile.h"
 #include "contacts/Contacts.h"
 #include "messaging/History.h"
+#include "files/FileTransfers.h"
 #include "net/Dispatcher.h"
 #include "net/Outbox.h"
 #include "presence/Presence.h"
@@ -65,6 +67,10 @@ struct tSessionConfig {
     bool writeSettings = true;
     // Where the link test reads the interface table; empty: this host's.
     tSupervisor::tInterfaceTable interfaceTable;
+    // File transfers: the largest part of a file (tests use small ones) and
+    // how long a file connection may stay silent.
+    int64_t filePartSize = kFilePartSize;
+    int fileStallTimeoutMs = 60000;
 };
 
 // One logged-in user. The session owns what every subsystem is given
@@ -102,6 +108,8 @@ public:
     tSupervisor& Supervisor() { return *supervisor_; }
     tPresence& Presence() { return *presence_; }
     tHistory& History() { return *history_; }
+    tContactSettingsFile& ContactSettings() { return *contactSettings_; }
+    tFileTransfers& Files() { return *files_; }
     // Where a subsystem built later adds its steps.
     tLoginSequence& Login() { return login_; }
     tDepartureSequence& Departure() { return departure_; }
@@ -157,6 +165,8 @@ private:
     std::unique_ptr<tSupervisor> supervisor_;
     std::unique_ptr<tPresence> presence_;
     std::unique_ptr<tHistory> history_;
+    std::unique_ptr<tContactSettingsFile> contactSettings_;
+    std::unique_ptr<tFileTransfers> files_;
     std::unique_ptr<tListener> listener_;
 };
 

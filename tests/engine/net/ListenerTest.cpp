@@ -75,9 +75,11 @@ protected:
             return taken;
         };
         hooks.groupList = [] { return QByteArray("Бухгалтерия:Склад:"); };
-        hooks.fileLine = [this](const QByteArray& rest, tLineReader&, int) {
+        // "refuse" stands for a header the file receiver turns down.
+        hooks.fileLine = [this](const QByteArray& rest, tLineReader&, int, const QByteArray& peer) {
             std::lock_guard lock(mutex_);
-            received_.push_back("file " + rest);
+            received_.push_back("file " + peer + " " + rest);
+            return rest != "refuse";
         };
         listener_ = std::make_unique<tListener>(std::move(hooks), limits);
         ASSERT_TRUE(listener_->Start("127.0.0.2", port_));
@@ -118,8 +120,19 @@ TEST_F(ListenerTest, HandsOverMainLinesInOrderAndIgnoresOthers)
                              "KestravaF:header\r\n" + ComposeLine("0:11111112:22222222:Nothing") + "\n";
     ASSERT_TRUE(WriteAll(client.Fd(), lines));
     ASSERT_TRUE(WaitFor([&] { return Received().size() == 3; }));
-    EXPECT_EQ(Received(), (std::vector<QByteArray>{"127.0.0.3 0:11111111:22222222:AreYouActive", "file header",
-                                                   "127.0.0.3 0:11111112:22222222:Nothing"}));
+    EXPECT_EQ(Received(), (std::vector<QByteArray>{"127.0.0.3 0:11111111:22222222:AreYouActive",
+                                                   "file 127.0.0.3 header", "127.0.0.3 0:11111112:22222222:Nothing"}));
+}
+
+TEST_F(ListenerTest, ARefusedFileLineClosesTheConnectionBeforeItsDataIsReadAsLines)
+{
+    Start();
+    tSocket client = Connect();
+    ASSERT_TRUE(client.IsOpen());
+    // What follows a refused header is data, even when it looks like a line.
+    ASSERT_TRUE(WriteAll(client.Fd(), "KestravaF:refuse\n" + ComposeLine("0:11111111:22222222:AreYouActive") + "\r\n"));
+    EXPECT_TRUE(ClosedByPeer(client));
+    EXPECT_EQ(Received(), (std::vector<QByteArray>{"file 127.0.0.3 refuse"}));
 }
 
 TEST_F(ListenerTest, HandsOverTheLinesAlreadyReadTogetherInOrder)
