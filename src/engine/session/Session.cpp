@@ -91,7 +91,9 @@ bool tSession::StartListener(QString* error)
     tListener::tHooks hooks;
     hooks.handOver = [this](const QByteArray& payload, const QByteArray& address) {
         bool dispatched = false;
-        CallAndWait(dispatcher_.get(), [&] { dispatched = dispatcher_->HandOver(payload, address); });
+        // A dialog of the login runs an event loop of its own: a line handed
+        // over meanwhile stays unanswered, and the peer sends it again.
+        CallAndWait(dispatcher_.get(), [&] { dispatched = !holdLines_ && dispatcher_->HandOver(payload, address); });
         return dispatched;
     };
     hooks.groupList = [this] {
@@ -137,7 +139,9 @@ void tSession::SaveSettings()
 
 bool tSession::Start(QString* error)
 {
-    return login_.Run(error);
+    holdLines_ = true;
+    holdLines_ = !login_.Run(error);
+    return !holdLines_;
 }
 
 void tSession::AnnounceDeparture()
