@@ -33,8 +33,9 @@ protected:
         ASSERT_TRUE(QDir().mkpath(program + QStringLiteral("/Themes")));
         // A link where the file system allows one: the executable is large.
         const QString executable = program + QStringLiteral("/kestrava");
-        if (::link(KESTRAVA_PROGRAM, QFile::encodeName(executable).constData()) != 0)
+        if (::link(KESTRAVA_PROGRAM, QFile::encodeName(executable).constData()) != 0) {
             ASSERT_TRUE(QFile::copy(QStringLiteral(KESTRAVA_PROGRAM), executable));
+        }
         for (const QString& name : {QStringLiteral("Vornelka.rcc"), QStringLiteral("Vornelka_.rcc")})
             ASSERT_TRUE(QFile::copy(built.filePath(QStringLiteral("Themes/") + name),
                                     program + QStringLiteral("/Themes/") + name));

@@ -1,6 +1,5 @@
 // The windowed program in this process: login without questions, a locked
 // start, the change of user and the exit, offscreen and without a tray.
-#include "base/IniFile.h"
 #include "base/SystemRandom.h"
 #include "session/Accounts.h"
 #include "session/Program.h"
@@ -14,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -127,6 +127,8 @@ TEST_F(Program, AHiddenOrLockedStartStillShowsTheMainWindow)
     EXPECT_TRUE(program->MainForm().isVisible());
     ASSERT_TRUE(program->MainForm().Locked());
     EXPECT_TRUE(program->Session()->Presence().Locked());
+    // Shown only because nothing else could bring it back: the saved choice stays.
+    EXPECT_FALSE(program->Session()->Settings().Visible);
 
     program->MainForm().ButtonUnlock->click();
     TUnlockForm* unlock = Window<TUnlockForm>();
@@ -138,10 +140,12 @@ TEST_F(Program, AHiddenOrLockedStartStillShowsTheMainWindow)
     EXPECT_FALSE(program->Session()->Presence().Locked());
     EXPECT_TRUE(program->MainForm().isVisible());
 
+    // Unlocking shows the window by the user's wish.
+    EXPECT_TRUE(program->Session()->Settings().Visible);
+
     program->Exit();
     EXPECT_EQ(program->Session(), nullptr);
-    // Shown only because nothing else could bring it back: the saved choice stays.
-    EXPECT_EQ(tIniFile(SettingsFile(), tIniFile::tWriteBack::No).ReadInteger("MainForm", "Visible", 1), 0);
+    EXPECT_FALSE(program->MainForm().isVisible());
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -94,7 +96,9 @@ TEST_F(StartupWindow, ActivationShowsCountsDownOrLogsIn)
         EXPECT_EQ(form.FormActivate(&*accounts, c.changeUser), c.action);
         EXPECT_EQ(form.isVisible(), c.action != Login);
         EXPECT_EQ(form.TimerStart.isActive(), c.action == CountDown);
-        if (c.action == CountDown) EXPECT_EQ(form.ProgressStart->maximum(), c.delay);
+        if (c.action == CountDown) {
+            EXPECT_EQ(form.ProgressStart->maximum(), c.delay);
+        }
         ASSERT_TRUE(form.SelectedUser());
         EXPECT_EQ(form.SelectedUser()->uid, last.uid);
         EXPECT_EQ(form.CheckBoxNoAsk->isChecked(), last.noAskPassword);

@@ -16,6 +16,7 @@
 #include "ui/ThemeContactPictures.h"
 #include "ui/ThemeLibrary.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QPushButton>
 
