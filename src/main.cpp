@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QGuiApplication>
 #include <csignal>
 #include <cstdio>
@@ -66,7 +67,10 @@ int main(int argc, char** argv)
 
     tProgramOptions options;
     options.programFolder = QCoreApplication::applicationDirPath();
-    options.dataFolder = parser.value(dataOption);
+    // The current directory becomes the program folder once the main window
+    // shows: a relative data folder is taken from where the program started.
+    if (parser.isSet(dataOption) && !parser.value(dataOption).isEmpty())
+        options.dataFolder = QDir(parser.value(dataOption)).absolutePath();
     bool ok = false;
     const int port = parser.value(portOption).toInt(&ok);
     if (!ok || port <= 0 || port > 65535) return Fail(QStringLiteral("--port: число от 1 до 65535"));

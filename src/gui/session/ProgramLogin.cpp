@@ -106,6 +106,7 @@ void tProgram::Login()
         } else {
             frontend_->MessageDialog(error, tDialogKind::Error, mbOK);
             startupForm_->show();
+            RunPendingExit();
         }
         return;
     }

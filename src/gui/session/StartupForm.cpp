@@ -66,14 +66,15 @@ TStartupForm::TStartupForm(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(ImageLogo);
     layout->addWidget(new QLabel(QStringLiteral("Пользователь:"), this));
-    layout->addWidget(UserList, 1);
+    layout->addWidget(UserList);
     layout->addWidget(new QLabel(QStringLiteral("Пароль:"), this));
     layout->addWidget(EditPassword);
     layout->addWidget(CheckBoxNoAsk);
     layout->addLayout(buttons);
     layout->addWidget(ProgressStart);
     layout->addWidget(LabelVersion);
-    UserList->setMinimumHeight(UserList->sizeHintForRow(0) > 0 ? UserList->sizeHintForRow(0) * 4 : 80);
+    // Room for a few users; more scroll.
+    UserList->setFixedHeight(UserList->fontMetrics().height() * 6 + 2 * UserList->frameWidth());
 
     TimerStart.setInterval(1000);
     TimerCaption.setSingleShot(true);
