@@ -86,11 +86,14 @@ int main(int argc, char** argv)
     options.unattended = platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
 
     tProgram program(options);
+    // Queued: the step that asked finishes first.
+    QObject::connect(
+        &program, &tProgram::quitRequested, &app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     int exitCode = 0;
     if (!program.Create(exitCode)) return exitCode;
     tExitSignals exitSignals([&program] { program.Exit(); });
     // The desktop's session is ending.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &program, [&program] { program.Exit(); });
     program.Start();
-    return app.exec();
+    return program.QuitRequested() ? 0 : app.exec();
 }

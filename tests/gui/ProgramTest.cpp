@@ -107,6 +107,7 @@ TEST_F(Program, LogsInByItselfThenChangesUser)
     EXPECT_TRUE(program->StartupForm().isVisible());
     EXPECT_TRUE(program->StartupForm().ButtonEnter->isEnabled());
     EXPECT_TRUE(QFileInfo::exists(SettingsFile()));
+    EXPECT_FALSE(program->QuitRequested());
 
     program->StartupForm().ButtonEnter->click();
     ASSERT_NE(program->Session(), nullptr);
@@ -116,6 +117,7 @@ TEST_F(Program, LogsInByItselfThenChangesUser)
     program->MainForm().close();
     EXPECT_EQ(program->Session(), nullptr);
     EXPECT_FALSE(program->MainForm().isVisible());
+    EXPECT_TRUE(program->QuitRequested());
 }
 
 TEST_F(Program, AHiddenOrLockedStartStillShowsTheMainWindow)

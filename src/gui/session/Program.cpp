@@ -17,7 +17,6 @@
 #include "ui/ThemeLibrary.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QPushButton>
 
 namespace kestrava {
@@ -78,7 +77,7 @@ bool tProgram::Create(int& exitCode)
     connect(startupForm_.get(), &TStartupForm::editRequested, this, [this] { OpenUserForm(false); });
     connect(startupForm_.get(), &TStartupForm::newUserRequested, this, [this] { OpenUserForm(true); });
     // Closing the start-up window ends the program without a departure.
-    connect(startupForm_.get(), &TStartupForm::closed, this, [] { Quit(0); });
+    connect(startupForm_.get(), &TStartupForm::closed, this, [this] { Quit(); });
 
     if (accounts_) newUserForm_ = std::make_unique<TNewUserForm>(*accounts_, *frontend_);
     unlockForm_ = std::make_unique<TUnlockForm>();
@@ -150,7 +149,7 @@ void tProgram::Exit()
     exitStarted_ = true;
     mainActivated_ = true;
     if (session_) Depart();
-    Quit(0);
+    Quit();
 }
 
 void tProgram::RunPendingExit()
@@ -184,11 +183,10 @@ void tProgram::DropSession()
     session_.reset();
 }
 
-void tProgram::Quit(int exitCode)
+void tProgram::Quit()
 {
-    // Also before the message loop runs: the request waits for it.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
+    quitRequested_ = true;
+    emit quitRequested();
 }
 
 }  // namespace kestrava

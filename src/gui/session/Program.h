@@ -68,6 +68,12 @@ public:
     tSession* Session() { return session_.get(); }
     const tUrlPrefixes& UrlPrefixes() const { return urlPrefixes_; }
     bool MainActivated() const { return mainActivated_; }
+    // The program is to end with exit code 0; the flag keeps a request made
+    // before the message loop runs (inside a dialog of the start).
+    bool QuitRequested() const { return quitRequested_; }
+
+signals:
+    void quitRequested();
 
 private:
     void StartupFormCreate();
@@ -82,7 +88,7 @@ private:
     void Depart();
     void DropSession();
     void RunPendingExit();
-    static void Quit(int exitCode);
+    void Quit();
 
     const tProgramOptions options_;
     tFolders folders_;
@@ -120,6 +126,7 @@ private:
     bool departing_ = false;
     bool exitPending_ = false;
     bool exitStarted_ = false;
+    bool quitRequested_ = false;
 };
 
 }  // namespace kestrava

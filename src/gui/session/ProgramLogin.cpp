@@ -102,7 +102,7 @@ void tProgram::Login()
                                 : QStringLiteral("Порт уже занят другой программой"),
                 tDialogKind::Error);
             exitStarted_ = true;
-            Quit(0);
+            Quit();
         } else {
             frontend_->MessageDialog(error, tDialogKind::Error, mbOK);
             startupForm_->show();

@@ -4,6 +4,7 @@
 #include "app/SettingsFile.h"
 #include "base/Cp1251.h"
 #include "session/Accounts.h"
+#include "session/UserList.h"
 #include "ui/RoundedRegion.h"
 #include "ui/ThemePictures.h"
 
@@ -119,10 +120,7 @@ tStartupAction TStartupForm::FormActivate(const tAccounts* accounts, bool change
         users_ = accounts ? accounts->LoadUserList() : std::vector<tRegistration>();
         for (const tRegistration& user : users_) UserList->addItem(FromCp1251(user.nickName));
     }
-    const int32_t lastUid = accounts ? accounts->LastUserUid() : 0;
-    int selected = -1;
-    for (size_t i = 0; i < users_.size(); ++i)
-        if (users_[i].uid == lastUid) selected = int(i);
+    const int selected = accounts ? FindUser(users_, accounts->LastUserUid()) : -1;
     {
         const QSignalBlocker quiet(UserList);
         UserList->setCurrentRow(selected);
