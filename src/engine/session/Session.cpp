@@ -112,8 +112,12 @@ bool tSession::StartListener(QString* error)
     if (listener_ && listener_->IsActive()) return true;
     tListener::tHooks hooks;
     hooks.handOver = [this](std::span<const QByteArray> payloads, const QByteArray& address) {
-        size_t taken = 0;
-        CallAndWait(dispatcher_.get(), [&] { taken = dispatcher_->HandOver(payloads, address); });
+        // A dialog of the login runs an event loop of its own: lines handed
+        // over meanwhile are dropped unanswered, and their peers send them again.
+        size_t taken = payloads.size();
+        CallAndWait(dispatcher_.get(), [&] {
+            if (!holdLines_) taken = dispatcher_->HandOver(payloads, address);
+        });
         return taken;
     };
     hooks.groupList = [this] {
@@ -163,7 +167,9 @@ void tSession::SaveSettings()
 
 bool tSession::Start(QString* error)
 {
-    return login_.Run(error);
+    holdLines_ = true;
+    holdLines_ = !login_.Run(error);
+    return !holdLines_;
 }
 
 void tSession::AnnounceDeparture()

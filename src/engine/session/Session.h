@@ -118,7 +118,8 @@ public:
     // The user's settings, language texts and button states, as a login
     // reads them.
     void ReadSettings();
-    // The rest of the login: listener, timers and the first scan.
+    // The rest of the login: listener, timers and the first scan. No
+    // received line is dispatched while it runs, nor after it failed.
     bool Start(QString* error = nullptr);
     // The departure: GoodBye to everyone, drain, stop, save, wait.
     void AnnounceDeparture();
@@ -153,6 +154,7 @@ private:
     tButtonSettings buttons_;
     QByteArray ownAddress_;
     tRunState run_;
+    bool holdLines_ = false;
     tLoginSequence login_;
     tDepartureSequence departure_;
 

@@ -1,10 +1,24 @@
 #include "ui/GuiFrontend.h"
 
 #include "app/MessageDialog.h"
+#include "contacts/ContactList.h"
 #include "messaging/ServiceLogForm.h"
 #include "net/DiagnosticsForm.h"
 
+#include <cstdio>
+
 namespace kestrava {
+
+namespace {
+
+void PrintDialog(const QString& caption, const QString& text)
+{
+    QString line = caption.trimmed() + QStringLiteral(": ") + text;
+    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    std::fprintf(stderr, "kestrava: dialog %s\n", line.toUtf8().constData());
+}
+
+}  // namespace
 
 tGuiFrontend::tGuiFrontend() : form1_(std::make_unique<TForm1>()), serviceLog_(std::make_unique<TServiceLogForm>()) {}
 
@@ -18,11 +32,16 @@ void tGuiFrontend::AttachSession(tSession* session)
 tDialogButton tGuiFrontend::MessageDialog(const QString& text, tDialogKind kind, unsigned buttons)
 {
     TMessageForm dialog(text, kind, buttons, texts_);
+    if (unattended_) {
+        PrintDialog(dialog.windowTitle(), text);
+        return tFrontend::MessageDialog(text, kind, buttons);
+    }
     return dialog.Ask();
 }
 
 void tGuiFrontend::MessageBox(const QString& caption, const QString& text, tDialogKind kind)
 {
+    if (unattended_) return PrintDialog(caption, text);
     TMessageForm dialog(text, kind, mbOK, texts_);
     dialog.setWindowTitle(caption);
     dialog.Ask();
@@ -31,6 +50,16 @@ void tGuiFrontend::MessageBox(const QString& caption, const QString& text, tDial
 void tGuiFrontend::PostServiceMessage(const QString& text, bool show)
 {
     serviceLog_->Post(text, show);
+}
+
+void tGuiFrontend::RebuildContactList()
+{
+    if (contactList_) contactList_->RequestRebuild();
+}
+
+void tGuiFrontend::RepaintContactList()
+{
+    if (contactList_) contactList_->RequestRepaint();
 }
 
 bool tGuiFrontend::DiagnosticsVisible()

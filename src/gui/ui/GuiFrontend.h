@@ -5,6 +5,7 @@
 
 namespace kestrava {
 
+class tContactList;
 class tSession;
 class TForm1;
 class TServiceLogForm;
@@ -20,6 +21,12 @@ public:
     // The session the diagnostics window reports on and switches; null
     // detaches it.
     void AttachSession(tSession* session);
+    // The main window's list, which the dispatcher's refreshes reach; null
+    // detaches it.
+    void AttachContactList(tContactList* list) { contactList_ = list; }
+    // Nobody can answer a dialog (no screen): each one is written to the
+    // standard error and gets the cautious answer.
+    void SetUnattended(bool unattended) { unattended_ = unattended; }
 
     tDialogButton MessageDialog(const QString& text, tDialogKind kind, unsigned buttons) override;
     void MessageBox(const QString& caption, const QString& text, tDialogKind kind) override;
@@ -27,6 +34,8 @@ public:
     const tDialogTexts& DialogTexts() const { return texts_; }
 
     void PostServiceMessage(const QString& text, bool show) override;
+    void RebuildContactList() override;
+    void RepaintContactList() override;
 
     // Both safe from any thread.
     bool DiagnosticsVisible() override;
@@ -37,6 +46,8 @@ public:
 
 private:
     tDialogTexts texts_;
+    tContactList* contactList_ = nullptr;
+    bool unattended_ = false;
     std::unique_ptr<TForm1> form1_;
     std::unique_ptr<TServiceLogForm> serviceLog_;
 };

@@ -1,0 +1,132 @@
+#pragma once
+#include "app/Folders.h"
+#include "base/SystemRandom.h"
+#include "messaging/UrlPrefixes.h"
+#include "session/Accounts.h"
+
+#include <QObject>
+#include <QPoint>
+#include <memory>
+#include <optional>
+
+namespace kestrava {
+
+class tDesktopIdleSource;
+class tGuiFrontend;
+class tInstanceLock;
+class tMainContactList;
+class tSession;
+class tThemeContactPictures;
+class tThemeLibrary;
+class TChangePasswordForm;
+class TMainForm;
+class TNewUserForm;
+class TStartupForm;
+class TUnlockForm;
+
+// How the program was started.
+struct tProgramOptions {
+    QString programFolder;       // the executable's folder
+    QString dataFolder;          // empty: the workstation's data folder
+    QByteArray sysAdminAddress;  // the administrator's address: registration mode
+    QByteArray address;          // own and listening address; empty: the host's, every interface
+    uint16_t port = 9754;
+    bool unattended = false;  // no screen anybody looks at: dialogs go to the standard error
+};
+
+// The windowed program from start to exit: the instance lock, the theme,
+// the windows (created once, main window first), the start-up window's
+// decision, the login that makes a session, the change of user and the exit.
+// At most one session lives at a time.
+class tProgram : public QObject {
+    Q_OBJECT
+
+public:
+    explicit tProgram(tProgramOptions options, QObject* parent = nullptr);
+    ~tProgram() override;
+
+    // Module start and the creation of every window. False, with the exit
+    // code, when the program ends here (no theme: 1).
+    bool Create(int& exitCode);
+    // The start-up window's activation routine, run once before the message
+    // loop: it may log in at once.
+    void Start();
+
+    // "Войти", the end of the count-down, or a start without questions.
+    void Login();
+    // Departs and shows the start-up window for another user.
+    void ChangeUser();
+    // Departs when logged in and ends the program with exit code 0. Runs
+    // once; asked during a login or a departure, it runs when that ends.
+    void Exit();
+    // Shows or hides the main window and records the choice; hiding gives
+    // memory back.
+    void ShowMainWindow(bool show);
+
+    TMainForm& MainForm() { return *mainForm_; }
+    TStartupForm& StartupForm() { return *startupForm_; }
+    tSession* Session() { return session_.get(); }
+    const tUrlPrefixes& UrlPrefixes() const { return urlPrefixes_; }
+    bool MainActivated() const { return mainActivated_; }
+    // The program is to end with exit code 0; the flag keeps a request made
+    // before the message loop runs (inside a dialog of the start).
+    bool QuitRequested() const { return quitRequested_; }
+
+signals:
+    void quitRequested();
+
+private:
+    void StartupFormCreate();
+    void RunStartupActivation();
+    void OpenUserForm(bool registration);
+    void ShowMainWindowAtLogin();
+    void MainFormActivate();
+    void MainFormCloseQuery(bool byCloseCommand);
+    void RememberMainWindowPlace();
+    void OpenUnlockWindow(QPoint pointer);
+    void Unlocked();
+    void Depart();
+    void DropSession();
+    void RunPendingExit();
+    void Quit();
+
+    const tProgramOptions options_;
+    tFolders folders_;
+    QString dataFolderError_;
+    tSystemRandom random_;
+    std::unique_ptr<tInstanceLock> instanceLock_;
+    bool alreadyRunning_ = false;
+    std::unique_ptr<tThemeLibrary> theme_;
+    tUrlPrefixes urlPrefixes_;
+    std::optional<tAccounts> accounts_;
+
+    std::unique_ptr<TMainForm> mainForm_;
+    std::unique_ptr<tThemeContactPictures> pictures_;
+    std::unique_ptr<tGuiFrontend> frontend_;
+    std::unique_ptr<tDesktopIdleSource> idle_;
+    std::unique_ptr<TStartupForm> startupForm_;
+    std::unique_ptr<TNewUserForm> newUserForm_;
+    std::unique_ptr<TUnlockForm> unlockForm_;
+    std::unique_ptr<TChangePasswordForm> changePasswordForm_;
+
+    // The logged-in user and what lives while they are.
+    tRegistration user_;
+    std::unique_ptr<tSession> session_;
+    std::unique_ptr<tMainContactList> contacts_;
+    QString trayCaptionPrefix_;
+    QString generalGroup_;  // as the last login applied it: the registration window's first group
+
+    bool changeUser_ = false;
+    bool mainActivated_ = false;
+    bool activatedBefore_ = false;
+    // No tray icon exists yet: without one a hidden main window could not
+    // be brought back, so the window stays shown and closing it leaves.
+    bool trayIconShown_ = false;
+    bool loginRunning_ = false;
+    bool departing_ = false;
+    bool exitPending_ = false;
+    bool exitStarted_ = false;
+    bool quitRequested_ = false;
+};
+
+}  // namespace kestrava

@@ -1,0 +1,216 @@
+// The login that turns the chosen user into a session, the main window's
+// showing and activation, and the change of user.
+#include "app/Language.h"
+#include "app/WorkingSet.h"
+#include "contacts/ContactListView.h"
+#include "session/Program.h"
+#include "session/Session.h"
+#include "session/StartupForm.h"
+#include "session/UnlockForm.h"
+#include "ui/DesktopIdleSource.h"
+#include "ui/GuiFrontend.h"
+#include "ui/MainContactList.h"
+#include "ui/MainForm.h"
+#include "ui/PictureFile.h"
+#include "ui/ThemeContactPictures.h"
+#include "ui/ThemePictures.h"
+
+#include <QDir>
+#include <QPixmap>
+#include <QPushButton>
+
+namespace kestrava {
+
+namespace {
+
+// The Background setting: a picture file of the user's own for the list, or
+// the theme's when it names none or one that cannot be read.
+QPixmap ListBackground(const tFolders& folders, const QString& setting)
+{
+    QImage picture;
+    if (setting.trimmed().isEmpty() || !LoadPictureFile(picture, folders.ProgramPath(setting))) return {};
+    return QPixmap::fromImage(picture);
+}
+
+}  // namespace
+
+void tProgram::Login()
+{
+    if (loginRunning_ || session_ || exitStarted_ || !accounts_) return;
+    startupForm_->TimerStart.stop();
+    const tLoginOutcome outcome = PrepareUserLogin(*accounts_, startupForm_->Users(), startupForm_->Choice());
+    switch (outcome.verdict) {
+        case tLoginVerdict::Nothing:
+            return;
+        case tLoginVerdict::WrongPassword:
+            startupForm_->show();
+            startupForm_->SignalWrongPassword();
+            return;
+        case tLoginVerdict::Refused:
+        case tLoginVerdict::LoggedIn:
+            break;
+    }
+    startupForm_->StopWrongPasswordSignal();
+    if (!outcome.flagFailure.isEmpty()) frontend_->MessageDialog(outcome.flagFailure, tDialogKind::Error, mbOK);
+    if (outcome.verdict == tLoginVerdict::Refused) {
+        frontend_->MessageDialog(outcome.failure, tDialogKind::Error, mbOK);
+        return;
+    }
+
+    loginRunning_ = true;
+    user_ = outcome.user;
+    startupForm_->hide();
+
+    tSessionConfig config;
+    config.folders = folders_;
+    config.ownAddress = options_.address;
+    config.listenAddress = options_.address;
+    config.port = options_.port;
+    config.frontend = frontend_.get();
+    config.idleSource = idle_.get();
+    config.uid = user_.uid;
+    config.userName = user_.nickName;
+    config.groupName = user_.groupName;
+    config.isMale = user_.isMale;
+    session_ = std::make_unique<tSession>(config);
+    session_->ReadSettings();
+    tSettings& settings = session_->Settings();
+    if (!startupForm_->SysAdminAddress().isEmpty())
+        settings.SysAdmin = QString::fromLatin1(startupForm_->SysAdminAddress());
+    trayCaptionPrefix_ = session_->Language().TrayCaptionPrefix();
+    generalGroup_ = session_->Language().GeneralGroup();
+
+    pictures_->SetBackground(ListBackground(folders_, settings.Background));
+    contacts_ = std::make_unique<tMainContactList>(*session_, *pictures_);
+    frontend_->AttachSession(session_.get());
+    frontend_->AttachContactList(&contacts_->List());
+    session_->Login().Add(tLoginStage::ShowMainWindow, [this] { ShowMainWindowAtLogin(); });
+    session_->Departure().Add(tDepartureStage::ShowOffline,
+                              [this](const tDepartureContext&) { RememberMainWindowPlace(); });
+
+    QString error;
+    if (!session_->Start(&error)) {
+        // Nothing was announced yet: no departure, and the settings file
+        // stays as another copy may still be using it.
+        const bool portTaken = !session_->ListenerActive();
+        DropSession();
+        loginRunning_ = false;
+        if (portTaken) {
+            frontend_->MessageBox(
+                QStringLiteral(" Стоп!"),
+                alreadyRunning_ ? QStringLiteral("Программа уже запущена.\r\nИщите ее в правом нижнем углу экрана")
+                                : QStringLiteral("Порт уже занят другой программой"),
+                tDialogKind::Error);
+            exitStarted_ = true;
+            Quit();
+        } else {
+            frontend_->MessageDialog(error, tDialogKind::Error, mbOK);
+            startupForm_->show();
+            RunPendingExit();
+        }
+        return;
+    }
+    trayCaptionPrefix_.prepend(u' ');
+    mainForm_->SetCaption(trayCaptionPrefix_);
+    TrimWorkingSet();
+    loginRunning_ = false;
+    RunPendingExit();
+}
+
+void tProgram::ShowMainWindowAtLogin()
+{
+    const tSettings& settings = session_->Settings();
+    mainForm_->SetCaption(trayCaptionPrefix_);
+    mainForm_->SetContactList(&contacts_->View());
+    mainForm_->SetLocked(session_->Presence().Locked());
+    mainForm_->move(settings.Left, settings.Top);
+    mainForm_->resize(settings.Width, settings.Height);
+    // Hidden by the user's choice only where the tray can bring it back.
+    if (settings.Visible || !trayIconShown_) {
+        mainForm_->show();
+        mainForm_->raise();
+        mainForm_->activateWindow();
+        contacts_->List().RebuildContactList();
+    } else {
+        mainForm_->setWindowOpacity(0);
+        mainForm_->show();
+        contacts_->List().RebuildContactList();
+        ShowMainWindow(false);
+        mainForm_->setWindowOpacity(1);
+    }
+    // Not only when the window manager gets round to activating it.
+    MainFormActivate();
+}
+
+void tProgram::MainFormActivate()
+{
+    if (!session_) return;
+    mainActivated_ = true;
+    if (!activatedBefore_) {
+        activatedBefore_ = true;
+        // Paths in the settings (".\Sounds\...") are relative to it.
+        QDir::setCurrent(folders_.ProgramFolder());
+    }
+    mainForm_->KeepOnWorkArea();
+}
+
+void tProgram::ShowMainWindow(bool show)
+{
+    if (show) {
+        mainForm_->show();
+        mainForm_->raise();
+        mainForm_->activateWindow();
+    } else {
+        mainForm_->hide();
+        TrimWorkingSet();
+    }
+    if (session_) session_->Settings().Visible = show;
+}
+
+void tProgram::MainFormCloseQuery(bool byCloseCommand)
+{
+    if (trayIconShown_)
+        ShowMainWindow(false);
+    else if (byCloseCommand)
+        Exit();
+}
+
+void tProgram::RememberMainWindowPlace()
+{
+    tSettings& settings = session_->Settings();
+    settings.Left = mainForm_->x();
+    settings.Top = mainForm_->y();
+    settings.Width = mainForm_->width();
+    settings.Height = mainForm_->height();
+}
+
+void tProgram::OpenUnlockWindow(QPoint pointer)
+{
+    if (!session_) return;
+    const QString languageFile = LanguageFilePath(folders_.LanguagesFolder(), session_->Settings().LanguageFile);
+    unlockForm_->Prepare(tUnlockTexts::Read(languageFile), trayCaptionPrefix_, user_);
+    unlockForm_->SetPadlock(ThemePixmap(u"zUnlock"));
+    unlockForm_->ShowAt(pointer);
+}
+
+void tProgram::Unlocked()
+{
+    if (!session_) return;
+    session_->Presence().Unlock();
+    mainForm_->SetLocked(false);
+    ShowMainWindow(true);
+}
+
+void tProgram::ChangeUser()
+{
+    if (!session_ || loginRunning_ || departing_ || exitStarted_) return;
+    startupForm_->ButtonEnter->setEnabled(false);
+    changeUser_ = true;
+    Depart();
+    startupForm_->ClearSysAdminAddress();
+    RunStartupActivation();
+    startupForm_->ButtonEnter->setEnabled(true);
+    RunPendingExit();
+}
+
+}  // namespace kestrava

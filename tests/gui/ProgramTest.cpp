@@ -1,0 +1,154 @@
+// The windowed program in this process: login without questions, a locked
+// start, the change of user and the exit, offscreen and without a tray.
+#include "base/SystemRandom.h"
+#include "session/Accounts.h"
+#include "session/Program.h"
+#include "session/Session.h"
+#include "session/StartupForm.h"
+#include "session/UnlockForm.h"
+#include "support/Wait.h"
+#include "ui/MainForm.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+namespace kestrava {
+namespace {
+
+using test::WaitFor;
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        port = test::FreeLoopbackPort(3);
+        ASSERT_NE(port, 0);
+        // The lock of this test's copies only.
+        QDir().mkpath(dir.filePath(QStringLiteral("run")));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.filePath(QStringLiteral("run"))));
+        auto accounts = tAccounts::Open(folders, random);
+        ASSERT_TRUE(accounts);
+        const QString password = QStringLiteral("секрет");
+        const tAccountResult result = accounts->Register({.nickName = QStringLiteral("Анна"),
+                                                          .password = password,
+                                                          .confirmation = password,
+                                                          .groupName = QStringLiteral("Склад"),
+                                                          .isMale = false},
+                                                         true);
+        ASSERT_TRUE(result.ok);
+        uid = result.user.uid;
+        WriteSettings("");
+    }
+
+    void TearDown() override { qunsetenv("XDG_RUNTIME_DIR"); }
+
+    void WriteSettings(const QByteArray& more)
+    {
+        QFile file(SettingsFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Net]\r\nAutoScan=0\r\nStartIP=0.0.0.1\r\nFinishIP=0.0.0.0\r\n" + more);
+    }
+    QString SettingsFile() const { return folders.UserFile(uid, tUserFileKind::Settings); }
+
+    std::unique_ptr<tProgram> Created()
+    {
+        auto program = std::make_unique<tProgram>(
+            tProgramOptions{.programFolder = QFileInfo(QStringLiteral(KESTRAVA_THEMES_DIR)).path(),
+                            .dataFolder = folders.DataFolder(),
+                            .address = "127.0.0.3",
+                            .port = port,
+                            .unattended = true});
+        int exitCode = -1;
+        EXPECT_TRUE(program->Create(exitCode));
+        return program;
+    }
+
+    template <class T>
+    static T* Window()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<T*>(widget)) return window;
+        return nullptr;
+    }
+
+    QTemporaryDir dir;
+    tFolders folders{QStringLiteral("/program"), dir.filePath(QStringLiteral("data"))};
+    tSystemRandom random;
+    uint16_t port = 0;
+    int32_t uid = 0;
+};
+
+TEST_F(Program, LogsInByItselfThenChangesUser)
+{
+    auto program = Created();
+    program->Start();
+    ASSERT_NE(program->Session(), nullptr);
+    EXPECT_TRUE(program->Session()->ListenerActive());
+    EXPECT_TRUE(program->MainActivated());
+    EXPECT_TRUE(program->MainForm().isVisible());
+    EXPECT_EQ(program->MainForm().windowTitle(), QStringLiteral(" Kestrava"));
+    EXPECT_FALSE(program->StartupForm().isVisible());
+    EXPECT_EQ(program->UrlPrefixes().back(), "@");
+
+    // The user who is never asked for the password is asked after a change
+    // of user; the departure wrote the settings.
+    QFile::remove(SettingsFile());
+    program->ChangeUser();
+    EXPECT_EQ(program->Session(), nullptr);
+    EXPECT_FALSE(program->MainForm().isVisible());
+    EXPECT_TRUE(program->StartupForm().isVisible());
+    EXPECT_TRUE(program->StartupForm().ButtonEnter->isEnabled());
+    EXPECT_TRUE(QFileInfo::exists(SettingsFile()));
+    EXPECT_FALSE(program->QuitRequested());
+
+    program->StartupForm().ButtonEnter->click();
+    ASSERT_NE(program->Session(), nullptr);
+    EXPECT_TRUE(program->MainForm().isVisible());
+
+    // Without a tray, closing the main window leaves the program.
+    program->MainForm().close();
+    EXPECT_EQ(program->Session(), nullptr);
+    EXPECT_FALSE(program->MainForm().isVisible());
+    EXPECT_TRUE(program->QuitRequested());
+}
+
+TEST_F(Program, AHiddenOrLockedStartStillShowsTheMainWindow)
+{
+    WriteSettings("[MainForm]\r\nVisible=0\r\n[Statuses]\r\nStatusOnline=Locked\r\n");
+    auto program = Created();
+    program->Start();
+    ASSERT_NE(program->Session(), nullptr);
+    EXPECT_TRUE(program->MainForm().isVisible());
+    ASSERT_TRUE(program->MainForm().Locked());
+    EXPECT_TRUE(program->Session()->Presence().Locked());
+    // Shown only because nothing else could bring it back: the saved choice stays.
+    EXPECT_FALSE(program->Session()->Settings().Visible);
+
+    program->MainForm().ButtonUnlock->click();
+    TUnlockForm* unlock = Window<TUnlockForm>();
+    ASSERT_NE(unlock, nullptr);
+    ASSERT_TRUE(unlock->isVisible());
+    unlock->EditPassword->setText(QStringLiteral("секрет"));
+    unlock->EditPasswordReturnPressed();
+    EXPECT_FALSE(program->MainForm().Locked());
+    EXPECT_FALSE(program->Session()->Presence().Locked());
+    EXPECT_TRUE(program->MainForm().isVisible());
+
+    // Unlocking shows the window by the user's wish.
+    EXPECT_TRUE(program->Session()->Settings().Visible);
+
+    program->Exit();
+    EXPECT_EQ(program->Session(), nullptr);
+    EXPECT_FALSE(program->MainForm().isVisible());
+}
+
+}  // namespace
+}  // namespace kestrava
