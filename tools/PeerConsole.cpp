@@ -1,6 +1,7 @@
 #include "PeerConsole.h"
 
 #include "base/Cp1251.h"
+#include "messaging/MessageConsole.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -18,6 +19,7 @@ tPeerConsole::tPeerConsole(QObject* parent) : QObject(parent), stdinNotifier_(ST
 void tPeerConsole::Attach(tSession* session)
 {
     session_ = session;
+    messages_ = new tMessageConsole(session->MessageWindows(), session->Dispatcher(), session->OwnUid(), &Print, this);
     connect(&session->Dispatcher(), &tDispatcher::lineDispatched, this,
             [](const QByteArray& address, const QByteArray& payload) {
                 Print(QStringLiteral("line ") + QString::fromLatin1(address) + u' ' + FromCp1251(payload));
@@ -131,6 +133,7 @@ bool tPeerConsole::Command(const QString& line)
                                                phrases.section(u'|', 1));
         return true;
     }
+    if (messages_ && messages_->Command(line)) return true;
     error(QStringLiteral("unknown command: ") + line);
     return true;
 }

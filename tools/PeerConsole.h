@@ -7,6 +7,8 @@
 
 namespace kestrava {
 
+class tMessageConsole;
+
 // The headless workstation's console: commands in on standard input, one per
 // line; events out on standard output, one per line, led by a word.
 class tPeerConsole : public QObject, public tFrontend {
@@ -29,6 +31,7 @@ private:
     void ReadInput();
 
     tSession* session_ = nullptr;
+    tMessageConsole* messages_ = nullptr;
     QSocketNotifier stdinNotifier_;
     QByteArray pending_;
     bool quitting_ = false;

@@ -12,6 +12,7 @@
 #include "base/Clock.h"
 #include "base/Random.h"
 #include "contacts/Contacts.h"
+#include "messaging/MessageWindows.h"
 #include "net/Dispatcher.h"
 #include "net/Outbox.h"
 #include "presence/Presence.h"
@@ -97,6 +98,7 @@ public:
     tScanner& Scanner() { return *scanner_; }
     tSupervisor& Supervisor() { return *supervisor_; }
     tPresence& Presence() { return *presence_; }
+    tMessageWindows& MessageWindows() { return *messageWindows_; }
     // Where a subsystem built later adds its steps.
     tLoginSequence& Login() { return login_; }
     tDepartureSequence& Departure() { return departure_; }
@@ -145,6 +147,7 @@ private:
     std::unique_ptr<tScanner> scanner_;
     std::unique_ptr<tSupervisor> supervisor_;
     std::unique_ptr<tPresence> presence_;
+    std::unique_ptr<tMessageWindows> messageWindows_;
     std::unique_ptr<tListener> listener_;
 };
 
