@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -264,4 +266,24 @@ TEST_F(tChatFormTest, EscapeHidesTheWindowAndDropsItsConnection)
     EXPECT_EQ(A().Outbox().WindowConnection(kUidB), nullptr);
     Form();
     EXPECT_TRUE(Window().View().IsShown()) << "the same window comes back";
+}
+
+TEST_F(tChatFormTest, CtrlBackspaceRetypesTheTextInTheOtherLayoutAndLeavesLinks)
+{
+    QDir().mkpath(A().Folders().LanguagesFolder());
+    QFile file(A().Folders().LanguageFile(QStringLiteral("Russian.ini")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(ToCp1251(QStringLiteral("[MessagesWindow]\r\n"
+                                       "NativeKeyboardLayout=йцукенгшщзхъфывапролджэячсмитьбю.\r\n"
+                                       "AlternativeKeyboardLayout=qwertyuiop[]asdfghjkl;'zxcvbnm,./\r\n")));
+    file.close();
+    A().ReadSettings();
+
+    QTest::keyClicks(&Form().Input(), "ghbdtn");
+    Form().Input().InsertLink(QStringLiteral("http://ya.ru"));
+    QTest::keyClicks(&Form().Input(), "vbh");
+    QTest::keyClick(&Form().Input(), Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_EQ(InputText(), QStringLiteral("привет http://ya.ru мир"));
+    QTest::keyClick(&Form().Input(), Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_EQ(InputText(), QStringLiteral("ghbdtn http://ya.ru vbh")) << "and back";
 }

@@ -62,7 +62,8 @@ int32_t tWindow4Contact::SendMessageText(const QByteArray& text)
     const int32_t id =
         windows_.Outbox().SendNetMessage(tNetMessage::TextMessage, tSendMode::Queued, tQueueId::Message, 0, uid_, text,
                                          address);
-    if (id != 0) marks_.Add(id, heading);
+    if (id == 0) return 0;
+    marks_.Add(id, heading);
     // Over an open window connection the message leaves at once rather than
     // on the next tick.
     const tWindowConnection* connection = windows_.Outbox().WindowConnection(uid_);

@@ -10,6 +10,7 @@
 #include "messaging/ChatActions.h"
 #include "messaging/ConversationSelection.h"
 #include "messaging/ConversationView.h"
+#include "messaging/KeyboardLayout.h"
 #include "messaging/LinkPolicy.h"
 #include "messaging/MessageInput.h"
 #include "messaging/MessageText.h"
@@ -39,6 +40,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSystemTrayIcon>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QToolButton>
 #include <QUrl>
@@ -182,6 +184,7 @@ TChatForm::TChatForm(tWindow4Contact& window, tMessageWindows& windows, tPicture
     connect(input_, &TMessageInput::SendRequested, this, [this] { SendTypedMessage(true); });
     connect(input_, &QTextEdit::textChanged, this,
             [this] { counter_->setText(QString::number(input_->document()->characterCount() - 1)); });
+    connect(input_, &TMessageInput::ConvertLayoutRequested, this, &TChatForm::ConvertKeyboardLayout);
     connect(send_, &QPushButton::clicked, this, [this] { SendTypedMessage(false); });
     connect(close_, &QPushButton::clicked, this, &QWidget::close);
     connect(view_, &TConversationView::LinkClicked, this, &TChatForm::OpenLink);
@@ -543,6 +546,41 @@ void TChatForm::OpenLink(const QString& target)
     if (!kestrava::OpenLink(target, PrefixSchemes(windows_.Prefixes()), opener_))
         windows_.Frontend().MessageDialog(windows_.Texts().Text("Warning", "WrongLink"), tDialogKind::Information,
                                           mbOK);
+}
+
+void TChatForm::ConvertKeyboardLayout()
+{
+    const tKeyboardLayouts layouts{windows_.Texts().Text("MessagesWindow", "NativeKeyboardLayout"),
+                                   windows_.Texts().Text("MessagesWindow", "AlternativeKeyboardLayout")};
+    if (layouts.native.isEmpty() || layouts.alternative.isEmpty()) return;
+    // Only plain text is retyped; links and smileys stay as they are.
+    struct tRun {
+        int position;
+        QString text;
+        QTextCharFormat format;
+    };
+    std::vector<tRun> runs;
+    QString typed;
+    for (QTextBlock block = input_->document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (format.isImageFormat() || format.isAnchor()) continue;
+            runs.push_back({fragment.position(), fragment.text(), format});
+            typed += fragment.text();
+        }
+    const bool fromNative = TypedInNativeLayout(typed, layouts);
+    QTextCursor cursor(input_->document());
+    cursor.beginEditBlock();
+    for (const tRun& run : runs) {
+        cursor.setPosition(run.position);
+        cursor.setPosition(run.position + int(run.text.size()), QTextCursor::KeepAnchor);
+        cursor.insertText(kestrava::ConvertKeyboardLayout(run.text, layouts, fromNative), run.format);
+    }
+    cursor.endEditBlock();
+    QTextCursor caret = input_->textCursor();
+    caret.movePosition(QTextCursor::EndOfLine);
+    input_->setTextCursor(caret);
 }
 
 // --- activation, painting, closing ------------------------------------------------------------------

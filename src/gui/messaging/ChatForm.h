@@ -82,6 +82,7 @@ public:
     void ButtonSelectSmileClick();
     void ButtonFileFolderClick();
     void OpenLink(const QString& target);
+    void ConvertKeyboardLayout();
     void ActivationRefresh();
 
 protected:

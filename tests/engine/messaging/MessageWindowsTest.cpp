@@ -12,7 +12,8 @@
 #include "support/Workstation.h"
 
 #include <QDir>
-#include <QSignalSpy>
+#include <QVariant>
+#include <sys/socket.h>
 #include <gtest/gtest.h>
 
 namespace kestrava {
@@ -20,6 +21,23 @@ namespace {
 
 using test::tWorkstation;
 using test::WaitFor;
+
+// What a signal carried, emission by emission.
+class tSpy {
+public:
+    template <typename Object, typename... Args>
+    tSpy(Object* sender, void (Object::*signal)(Args...))
+    {
+        QObject::connect(sender, signal, &context_,
+                         [this](Args... args) { calls_.push_back({QVariant::fromValue(std::decay_t<Args>(args))...}); });
+    }
+    qsizetype count() const { return calls_.size(); }
+    const QVariantList& operator[](qsizetype i) const { return calls_[i]; }
+
+private:
+    QObject context_;
+    QList<QVariantList> calls_;
+};
 
 // Recorded windows, and the typing notices the interface was asked for.
 class tRecordedViews final : public tWindowViews {
@@ -74,7 +92,7 @@ protected:
     }
     bool OpenB()
     {
-        QSignalSpy opened(&Windows(), &tMessageWindows::connectionOpened);
+        tSpy opened(&Windows(), &tMessageWindows::connectionOpened);
         if (!Windows().OpenMessageWindow(UidB(), true)) return false;
         return WaitFor([&] { return opened.count() == 1; }) && opened[0][1].toBool();
     }
@@ -99,7 +117,7 @@ TEST_F(MessageWindowsTest, ASentMessageIsEchoedQueuedWithTheIdItAnswersAndLogged
     KnowB();
     tHistory history(A().Folders(), A().OwnUid(), "0123456789abcdef", A().Clock(), A().Log(), a_->frontend);
     Windows().SetHistory(&history);
-    QSignalSpy sent(&Windows(), &tMessageWindows::messageSent);
+    tSpy sent(&Windows(), &tMessageWindows::messageSent);
 
     const auto result = WindowB().SendTypedMessage(Typed("Привет\nсм. http://intranet/x "), true);
 
@@ -138,7 +156,9 @@ TEST_F(MessageWindowsTest, OnlyTextsThatFitALineAreSent)
         const bool sent = c.outcome == tWindow4Contact::tSendResult::Sent;
         EXPECT_EQ(ViewB().ItemCount() > itemsBefore, sent) << c.bytes;
         EXPECT_EQ(A().Outbox().Shared().MessageQueue.Count() - queuedBefore, sent ? 1 : 0) << c.bytes;
-        if (c.outcome == tWindow4Contact::tSendResult::TooLong) EXPECT_EQ(result.size, c.bytes);
+        if (c.outcome == tWindow4Contact::tSendResult::TooLong) {
+            EXPECT_EQ(result.size, c.bytes);
+        }
     }
     EXPECT_EQ(WindowB().SendTypedMessage(Typed("\n\n"), true).outcome, tWindow4Contact::tSendResult::Nothing)
         << "only empty lines";
@@ -147,7 +167,7 @@ TEST_F(MessageWindowsTest, OnlyTextsThatFitALineAreSent)
 TEST_F(MessageWindowsTest, EachDeliveryReportMarksItsOwnMessageInAnyOrder)
 {
     KnowB();
-    QSignalSpy delivered(&Windows(), &tMessageWindows::delivered);
+    tSpy delivered(&Windows(), &tMessageWindows::delivered);
     std::vector<int32_t> ids;
     std::vector<int> headings;
     for (const char* text : {"one", "two", "three", "four"}) {
@@ -184,7 +204,7 @@ TEST_F(MessageWindowsTest, EachDeliveryReportMarksItsOwnMessageInAnyOrder)
 
 TEST_F(MessageWindowsTest, TypingNoticesFollowTheirRules)
 {
-    QSignalSpy shown(&Windows(), &tMessageWindows::typingShown);
+    tSpy shown(&Windows(), &tMessageWindows::typingShown);
     Typing();
     EXPECT_EQ(shown.count(), 0) << "a stranger's typing shows nothing";
 
@@ -247,7 +267,7 @@ TEST_F(MessageWindowsTest, AWindowOpensWithoutWaitingAndItsMessagesLeaveOverItsC
 {
     ListenOnB();
     KnowB(tStatusesOnline::Offline);
-    QSignalSpy opened(&Windows(), &tMessageWindows::connectionOpened);
+    tSpy opened(&Windows(), &tMessageWindows::connectionOpened);
     ASSERT_TRUE(Windows().OpenMessageWindow(UidB(), true));
     const tWindowConnection* connection = A().Outbox().WindowConnection(UidB());
     ASSERT_NE(connection, nullptr);
@@ -272,7 +292,7 @@ TEST_F(MessageWindowsTest, AWindowOpensWithoutWaitingAndItsMessagesLeaveOverItsC
 TEST_F(MessageWindowsTest, AContactThatCannotBeReachedGoesOffLine)
 {
     KnowB(tStatusesOnline::Busy);  // B does not listen
-    QSignalSpy opened(&Windows(), &tMessageWindows::connectionOpened);
+    tSpy opened(&Windows(), &tMessageWindows::connectionOpened);
     a_->clock->Advance(3600);
     ASSERT_TRUE(Windows().OpenMessageWindow(UidB(), true));
     ASSERT_TRUE(WaitFor([&] { return opened.count() == 1; }));
@@ -286,7 +306,7 @@ TEST_F(MessageWindowsTest, AConnectionWhosePeerRestartedIsNoticedBeforeWriting)
     tSocket listener = ListenTcp("127.0.0.3", port_);
     ASSERT_TRUE(listener.IsOpen());
     KnowB();
-    QSignalSpy opened(&Windows(), &tMessageWindows::connectionOpened);
+    tSpy opened(&Windows(), &tMessageWindows::connectionOpened);
     ASSERT_TRUE(Windows().OpenMessageWindow(UidB(), true));
     ASSERT_TRUE(WaitFor([&] { return opened.count() == 1; }));
     tSocket accepted(::accept(listener.Fd(), nullptr, nullptr));
@@ -377,7 +397,9 @@ TEST(TypingAnimation, EndsWhenTheKeyPressIsFarAndLightsAtMostOneLetter)
         int now = 0;
         for (size_t i = 0; i < white.size(); ++i) {
             now += white[i];
-            if (!before.empty() && before[i]) EXPECT_FALSE(white[i]) << "a white letter goes dark at once";
+            if (!before.empty() && before[i]) {
+                EXPECT_FALSE(white[i]) << "a white letter goes dark at once";
+            }
         }
         EXPECT_LE(now, 1);
         lit += now;
