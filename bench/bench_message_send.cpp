@@ -33,15 +33,13 @@ int main(int argc, char** argv)
     QProcess peer;
     QByteArray output;
     QObject::connect(&peer, &QProcess::readyReadStandardOutput, [&] { output += peer.readAllStandardOutput(); });
-    peer.start(QStringLiteral(KESTRAVA_PEER_TOOL),
-               {"--address", "127.0.0.3", "--port", QString::number(port), "--data", data.path(), "--uid", "22222222",
-                "--no-scan"});
+    peer.start(QStringLiteral(KESTRAVA_PEER_TOOL), {"--address", "127.0.0.3", "--port", QString::number(port), "--data",
+                                                    data.path(), "--uid", "22222222", "--no-scan"});
     if (!WaitFor([&] { return output.contains("started "); }, 20000)) return 1;
 
     session.Outbox().SendNetMessage(tNetMessage::Welcome, tSendMode::Queued, tQueueId::Handshake, 0, 0, {},
                                     "127.0.0.3");
-    if (!WaitFor([&] { return here.Find(22222222) >= 0 && IsOnlineStatus(here.Contact(22222222).Status); }))
-        return 1;
+    if (!WaitFor([&] { return here.Find(22222222) >= 0 && IsOnlineStatus(here.Contact(22222222).Status); })) return 1;
     tMessageWindows& windows = session.MessageWindows();
     std::optional<bool> connected;
     QObject::connect(&windows, &tMessageWindows::connectionOpened, [&](int32_t, bool ok) { connected = ok; });

@@ -52,6 +52,12 @@ private:
     QString output_;
 };
 
+// Types any text, a key press per character (QTest::keyClicks knows ASCII only).
+void TypeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 void Screenshot(QWidget& window, const char* name)
 {
     const QString folder = qEnvironmentVariable("KESTRAVA_SCREENSHOTS");
@@ -66,6 +72,9 @@ TEST(ChatFormWithPeer, SendsShowsThePeersTypingAndTheDeliveryMark)
 {
     const std::unique_ptr<tThemeLibrary> theme = tThemeLibrary::Load(ThemeLibraryFile(test::BuiltThemesFolder()));
     ASSERT_NE(theme, nullptr);
+    // The windows' pictures and players outlive the session that owns the windows.
+    tThemePictureProvider pictures;
+    tAnimationPool animations;
     const uint16_t port = test::FreeLoopbackPort(3);
     tWorkstation here(tWorkstation::tOptions{.host = 2, .port = port, .name = "Anna"});
     ASSERT_TRUE(here.session->Start());
@@ -75,8 +84,6 @@ TEST(ChatFormWithPeer, SendsShowsThePeersTypingAndTheDeliveryMark)
     peer.Command(QStringLiteral("welcome 127.0.0.2"));
     ASSERT_TRUE(WaitFor([&] { return here.Find(22222222) >= 0 && IsOnlineStatus(here.Contact(22222222).Status); }));
 
-    tThemePictureProvider pictures;
-    tAnimationPool animations;
     tChatForms forms(*here.session, pictures, &animations);
     tMessageWindows& windows = here.session->MessageWindows();
     windows.SetViews(&forms);
@@ -87,9 +94,9 @@ TEST(ChatFormWithPeer, SendsShowsThePeersTypingAndTheDeliveryMark)
     ASSERT_TRUE(WaitFor([&] { return connected.has_value(); }));
     EXPECT_TRUE(*connected);
 
-    QTest::keyClicks(&form.Input(), QStringLiteral("Привет, Борис! Отчёт тут: http://intranet/reports"));
+    TypeText(&form.Input(), QStringLiteral("Привет, Борис! Отчёт тут: http://intranet/reports"));
     QTest::keyClick(&form.Input(), Qt::Key_Return);
-    QTest::keyClicks(&form.Input(), QStringLiteral("Посмотришь?"));
+    TypeText(&form.Input(), QStringLiteral("Посмотришь?"));
     Screenshot(form, "chat-typed");
     QTest::keyClick(&form.Input(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_TRUE(peer.WaitFor(QStringLiteral("message 30000002 ")));

@@ -46,13 +46,13 @@ QStringList ImageNames(const QTextDocument& document)
     QStringList names;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
         for (auto it = block.begin(); !it.atEnd(); ++it)
-            if (it.fragment().charFormat().isImageFormat())
-                names << it.fragment().charFormat().toImageFormat().name();
+            if (it.fragment().charFormat().isImageFormat()) names << it.fragment().charFormat().toImageFormat().name();
     return names;
 }
 
 class tChatFormTest : public ::testing::Test {
 protected:
+    void TearDown() override { a_.reset(); }
     void SetUp() override
     {
         a_ = std::make_unique<tWorkstation>(tWorkstation::tOptions{.host = 2, .port = test::FreeLoopbackPort(3)});
@@ -84,10 +84,11 @@ protected:
     }
 
     static constexpr int32_t kUidB = 40000003;
-    std::unique_ptr<tWorkstation> a_;
+    // What the windows use outlives the session that owns them.
     test::tColouredPictures pictures_;
     std::unique_ptr<tChatForms> forms_;
     tRecordingOpener opener_;
+    std::unique_ptr<tWorkstation> a_;
 };
 
 }  // namespace
@@ -150,7 +151,8 @@ TEST_F(tChatFormTest, TheSendKeyFollowsTheSetting)
             EXPECT_TRUE(Form().SendButton().isEnabled());
         } else {
             // Enter breaks the line; Ctrl+Enter does nothing.
-            EXPECT_EQ(InputText(), c.modifiers == Qt::ControlModifier ? QStringLiteral("abc") : QStringLiteral("abc\n"));
+            EXPECT_EQ(InputText(),
+                      c.modifiers == Qt::ControlModifier ? QStringLiteral("abc") : QStringLiteral("abc\n"));
         }
     }
     EXPECT_FALSE(A().MessageWindows().LastKeyTime().isNull()) << "typing counts as activity";
@@ -225,7 +227,9 @@ TEST_F(tChatFormTest, QuotingTakesTheLastMessageOrTheSelectionIntoTheBox)
 {
     Form().ButtonQuotationClick();
     EXPECT_TRUE(InputText().isEmpty()) << "nothing to quote";
-    Window().SetQuoteSource("\x01:)\x01 see \x02http://a.b/c\x02\x1fbye");
+    Window().SetQuoteSource(
+        "\x01:)\x01 see \x02http://a.b/c\x02\x1f"
+        "bye");
     Form().Input().setPlainText(QStringLiteral("so"));
     Form().ButtonQuotationClick();
     EXPECT_EQ(InputText(), QStringLiteral("so>  see http://a.b/c\n> bye\n"));
@@ -248,12 +252,13 @@ TEST_F(tChatFormTest, QuotingTakesTheLastMessageOrTheSelectionIntoTheBox)
 
 TEST_F(tChatFormTest, PeerNamesAreShownAsTheyAreNeverAsMarkup)
 {
+    auto& made = dynamic_cast<TChatForm&>(Window().View());
+    EXPECT_EQ(made.windowTitle(), QStringLiteral(" <b>Boris</b>")) << "a blank before it until activated";
     TChatForm& form = Form();
-    EXPECT_EQ(form.NickPanel().textFormat(), Qt::PlainText);
-    EXPECT_EQ(form.NickPanel().text(), QStringLiteral("<b>Boris</b>"));
-    EXPECT_EQ(form.windowTitle(), QStringLiteral(" <b>Boris</b>")) << "a blank before it until activated";
     form.ActivationRefresh();
     EXPECT_EQ(form.windowTitle(), QStringLiteral("<b>Boris</b>"));
+    EXPECT_EQ(form.NickPanel().textFormat(), Qt::PlainText);
+    EXPECT_EQ(form.NickPanel().text(), QStringLiteral("<b>Boris</b>"));
     EXPECT_TRUE(form.CloseButton().isEnabled());
 }
 
@@ -273,9 +278,10 @@ TEST_F(tChatFormTest, CtrlBackspaceRetypesTheTextInTheOtherLayoutAndLeavesLinks)
     QDir().mkpath(A().Folders().LanguagesFolder());
     QFile file(A().Folders().LanguageFile(QStringLiteral("Russian.ini")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(ToCp1251(QStringLiteral("[MessagesWindow]\r\n"
-                                       "NativeKeyboardLayout=йцукенгшщзхъфывапролджэячсмитьбю.\r\n"
-                                       "AlternativeKeyboardLayout=qwertyuiop[]asdfghjkl;'zxcvbnm,./\r\n")));
+    file.write(
+        ToCp1251(QStringLiteral("[MessagesWindow]\r\n"
+                                "NativeKeyboardLayout=йцукенгшщзхъфывапролджэячсмитьбю.\r\n"
+                                "AlternativeKeyboardLayout=qwertyuiop[]asdfghjkl;'zxcvbnm,./\r\n")));
     file.close();
     A().ReadSettings();
 

@@ -20,8 +20,8 @@ namespace kestrava {
 
 tMessageWindows::tMessageWindows(const tOwn& own, const tFolders& folders, const tSettings& settings,
                                  const tLanguageTexts& texts, tContacts& contacts, tOutbox& outbox,
-                                 tDispatcher& dispatcher, tPresence& presence, tFrontend& frontend,
-                                 const tClock& clock, tRandom& random, tDepartureSequence& departure)
+                                 tDispatcher& dispatcher, tPresence& presence, tFrontend& frontend, const tClock& clock,
+                                 tRandom& random, tDepartureSequence& departure)
     : own_(own),
       folders_(folders),
       settings_(settings),
@@ -147,7 +147,8 @@ void tMessageWindows::LoadHistory(tWindow4Contact& window)
     if (!history_) return;
     const int contact = window.Contact();
     if (contact < 0) return;
-    const tHistoryRead read = history_->ReadHistory(window.Uid(), tHistoryMode::MessageWindow, settings_.ShowLastRecords);
+    const tHistoryRead read =
+        history_->ReadHistory(window.Uid(), tHistoryMode::MessageWindow, settings_.ShowLastRecords);
     if (read.status != tHistoryStatus::Ok || read.records.empty()) return;
     tItemSink& view = window.View().Conversation();
     const tSinkUpdate update(view);

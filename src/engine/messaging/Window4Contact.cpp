@@ -59,9 +59,8 @@ int32_t tWindow4Contact::SendMessageText(const QByteArray& text)
         AppendMessage(view_->Conversation(), tHeadingKind::Own, windows_.OwnName(), now, text, windows_.Smileys());
     view_->ScrollToEnd();
     const QByteArray address = windows_.Contacts().ContactTable[size_t(contact)].IP;
-    const int32_t id =
-        windows_.Outbox().SendNetMessage(tNetMessage::TextMessage, tSendMode::Queued, tQueueId::Message, 0, uid_, text,
-                                         address);
+    const int32_t id = windows_.Outbox().SendNetMessage(tNetMessage::TextMessage, tSendMode::Queued, tQueueId::Message,
+                                                        0, uid_, text, address);
     if (id == 0) return 0;
     marks_.Add(id, heading);
     // Over an open window connection the message leaves at once rather than

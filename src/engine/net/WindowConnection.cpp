@@ -2,8 +2,8 @@
 
 #include "net/WireLine.h"
 
-#include <QSocketNotifier>
 #include <sys/socket.h>
+#include <QSocketNotifier>
 
 namespace kestrava {
 
@@ -31,8 +31,7 @@ void tWindowConnection::Open(const QByteArray& sourceAddress, int timeoutMs, tDo
     const int bufferBytes = 64 * 1024;
     ::setsockopt(socket_.Fd(), SOL_SOCKET, SO_SNDBUF, &bufferBytes, sizeof bufferBytes);
     notifier_ = std::make_unique<QSocketNotifier>(socket_.Fd(), QSocketNotifier::Write);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated,
-                     [this] { Finish(ConnectSucceeded(socket_.Fd())); });
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { Finish(ConnectSucceeded(socket_.Fd())); });
     timeout_.start(timeoutMs);
 }
 

@@ -120,7 +120,7 @@ TChatForm::TChatForm(tWindow4Contact& window, tMessageWindows& windows, tPicture
     anchors_.Add(separator, {0, 192, 422, 3}, L | R | B);
 
     const std::pair<const char*, const char*> tools[] = {
-        {"zButtonContactShare", "ButtonContactShareHint"}, {"zButtonSelectSmile", "ButtonSelectSmileHint"},
+        {"zButtonContactShare", "ButtonContactShareHint"},   {"zButtonSelectSmile", "ButtonSelectSmileHint"},
         {"zButtonLink2Resource", "ButtonLink2ResourceHint"}, {"zButtonQuotation", "ButtonQuotationHint"},
         {"zButtonStoredAnswers", "ButtonStoredAnswersHint"}, {"zButtonHistory", "ButtonHistoryHint"},
         {"zButtonFile4Contact", "ButtonSendFileHint"}};
@@ -139,8 +139,7 @@ TChatForm::TChatForm(tWindow4Contact& window, tMessageWindows& windows, tPicture
     anchors_.Add(counter_, {245, 203, 59, 21}, L | B);
 
     anchors_.Add(ToolButton(this, "zButtonClearDialog", "ButtonClearDialogHint"), {{351, 198}, kToolButton}, R | B);
-    anchors_.Add(ToolButton(this, "zButtonCompactWindow", "ButtonCompactWindowHint"), {{387, 198}, kToolButton},
-                 R | B);
+    anchors_.Add(ToolButton(this, "zButtonCompactWindow", "ButtonCompactWindowHint"), {{387, 198}, kToolButton}, R | B);
 
     input_ = new TMessageInput(pictures, this);
     input_->SetSendWithKey(windows_.Settings().SendWithKey);
@@ -166,9 +165,10 @@ TChatForm::TChatForm(tWindow4Contact& window, tMessageWindows& windows, tPicture
     close_ = new QPushButton(Text("ButtonCloseWindow", QStringLiteral("Закрыть")), bottomPanel_);
     panelAnchors_.Add(close_, {7, 7, 82, 25}, L | B);
     x = 95;
-    for (const auto& [picture, hint] :
-         {std::pair{"zButtonFileFolder", "ButtonFolderHint"}, std::pair{"zButtonAdjust2Contact", "ButtonAdjust2ContactHint"},
-          std::pair{"zButtonReportTypeOn", "ButtonNoticeTypeHint"}, std::pair{"zButtonSpellOn", "ButtonSpellingHint"}}) {
+    for (const auto& [picture, hint] : {std::pair{"zButtonFileFolder", "ButtonFolderHint"},
+                                        std::pair{"zButtonAdjust2Contact", "ButtonAdjust2ContactHint"},
+                                        std::pair{"zButtonReportTypeOn", "ButtonNoticeTypeHint"},
+                                        std::pair{"zButtonSpellOn", "ButtonSpellingHint"}}) {
         panelAnchors_.Add(ToolButton(bottomPanel_, picture, hint), {{x, 5}, kToolButton}, L | B);
         x += 33;
     }
@@ -384,8 +384,8 @@ void TChatForm::ButtonQuotationClick()
 void TChatForm::QuoteSelection()
 {
     const QTextCursor selection = view_->textCursor();
-    const QString quotation = QuoteLines(SelectedItemLines(*view_->document(), view_->Document(),
-                                                           selection.selectionStart(), selection.selectionEnd()));
+    const QString quotation = QuoteLines(
+        SelectedItemLines(*view_->document(), view_->Document(), selection.selectionStart(), selection.selectionEnd()));
     if (!quotation.isEmpty()) AppendToInput(quotation);
 }
 
@@ -603,7 +603,7 @@ void TChatForm::ActivationRefresh()
         const tContacts& contacts = windows_.Contacts();
         const tContact& c = contacts.ContactTable[size_t(contact)];
         setWindowIcon(StatusIcon(int(c.Status)));
-            setWindowTitle(StripControlChars(FromCp1251(c.Name)));
+        setWindowTitle(StripControlChars(FromCp1251(c.Name)));
         nickPanel_->setText(StripControlChars(FromCp1251(contacts.DisplayName(contact))));
     }
     if (window_.PhotoChanged() || contactPhoto_->pixmap().isNull()) LoadPicture(*contactPhoto_, window_.PhotoFile());

@@ -36,9 +36,8 @@ public:
     static constexpr QSize kDesignSize{422, 351};
     static constexpr int kCompactWidening = 74;
 
-    TChatForm(tWindow4Contact& window, tMessageWindows& windows, tPictureProvider& pictures,
-              tAnimationPool* animations, tChatActions& actions, tLinkOpener& opener, const tButtonSettings& buttons,
-              QWidget* parent = nullptr);
+    TChatForm(tWindow4Contact& window, tMessageWindows& windows, tPictureProvider& pictures, tAnimationPool* animations,
+              tChatActions& actions, tLinkOpener& opener, const tButtonSettings& buttons, QWidget* parent = nullptr);
     ~TChatForm() override;
 
     // tWindowView

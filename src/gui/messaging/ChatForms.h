@@ -16,7 +16,9 @@ class tSession;
 // made:
 //   tChatForms forms(session, pictures, &animations, &actions);
 //   session.MessageWindows().SetViews(&forms);
-// The actions and the typing notice are optional.
+// The actions and the typing notice are optional. The pictures, the
+// animations, the actions and this object itself must outlive the session:
+// its windows use them until they are destroyed with it.
 class tChatForms final : public tWindowViews {
 public:
     tChatForms(tSession& session, tPictureProvider& pictures, tAnimationPool* animations,

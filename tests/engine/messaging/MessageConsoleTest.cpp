@@ -13,8 +13,7 @@ TEST(MessageConsole, PrintsTheTextMessagesAddressedHere)
         QByteArray payload;
         const char* event;  // nullptr: none
     } cases[] = {
-        {"30000002:12345678:40000003:TextMessage:" + b64,
-         "message 40000003 12345678 {b64} Привет\\nhttp://a.b/c :)!"},
+        {"30000002:12345678:40000003:TextMessage:" + b64, "message 40000003 12345678 {b64} Привет\\nhttp://a.b/c :)!"},
         {"0:-1:40000003:textmessage:" + b64, "message 40000003 -1 {b64} Привет\\nhttp://a.b/c :)!"},
         {"50000005:12345678:40000003:TextMessage:" + b64, nullptr},  // another user's
         {"30000002:12345678:40000003:Ok", nullptr},

@@ -11,10 +11,10 @@
 #include "support/Wait.h"
 #include "support/Workstation.h"
 
+#include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <QDir>
 #include <QVariant>
-#include <sys/socket.h>
-#include <gtest/gtest.h>
 
 namespace kestrava {
 namespace {
@@ -28,8 +28,9 @@ public:
     template <typename Object, typename... Args>
     tSpy(Object* sender, void (Object::*signal)(Args...))
     {
-        QObject::connect(sender, signal, &context_,
-                         [this](Args... args) { calls_.push_back({QVariant::fromValue(std::decay_t<Args>(args))...}); });
+        QObject::connect(sender, signal, &context_, [this](Args... args) {
+            calls_.push_back({QVariant::fromValue(std::decay_t<Args>(args))...});
+        });
     }
     qsizetype count() const { return calls_.size(); }
     const QVariantList& operator[](qsizetype i) const { return calls_[i]; }
@@ -99,10 +100,9 @@ protected:
     // A report from B as A's dispatcher gets it.
     void Report(int32_t id, const QByteArray& command)
     {
-        A().Dispatcher().DispatchNetMessage(
-            QByteArray::number(A().OwnUid()) + ':' + QByteArray::number(id) + ':' + QByteArray::number(UidB()) + ':' +
-                command,
-            "127.0.0.3");
+        A().Dispatcher().DispatchNetMessage(QByteArray::number(A().OwnUid()) + ':' + QByteArray::number(id) + ':' +
+                                                QByteArray::number(UidB()) + ':' + command,
+                                            "127.0.0.3");
     }
     void Typing() { Report(12345678, "Typing"); }
 
@@ -244,7 +244,8 @@ TEST_F(MessageWindowsTest, TheUserTypingIsToldOnlyOverAnOpenConnectionWhileNoAni
     EXPECT_TRUE(A().Outbox().Shared().MessageQueue.IsEmpty()) << "without a connection nothing is sent or queued";
     ASSERT_TRUE(OpenB());
     auto typings = [&] {
-        return std::count_if(arrived_.begin(), arrived_.end(), [](const QByteArray& p) { return p.endsWith(":Typing"); });
+        return std::count_if(arrived_.begin(), arrived_.end(),
+                             [](const QByteArray& p) { return p.endsWith(":Typing"); });
     };
 
     WindowB().KeyTyped();
