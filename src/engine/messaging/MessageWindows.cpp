@@ -131,11 +131,6 @@ void tMessageWindows::CloseMessageWindow(int32_t uid)
     window->View().Conceal();
 }
 
-void tMessageWindows::ContactVanished(int32_t uid)
-{
-    CloseMessageWindow(uid);
-}
-
 void tMessageWindows::RefreshMessageWindow(int32_t uid)
 {
     tWindow4Contact* window = Window(uid);

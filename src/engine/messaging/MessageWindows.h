@@ -59,10 +59,9 @@ public:
     // Shows the contact's window, making it when needed, and starts its
     // connection without waiting for it. Null when the UID is no contact's.
     tWindow4Contact* OpenMessageWindow(int32_t uid, bool restore);
-    // Hides the window and drops its connection.
+    // Hides the window and drops its connection (also for a contact that a
+    // reload of the contacts file did not bring back).
     void CloseMessageWindow(int32_t uid);
-    // A contact that a reload of the contacts file did not bring back.
-    void ContactVanished(int32_t uid);
     // The activation refresh of a shown window, when the dispatcher asks.
     void RefreshMessageWindow(int32_t uid);
 

@@ -59,22 +59,14 @@ public:
     tItemSink& Conversation() override { return recorder_; }
     const tItemRecorder& Recorder() const { return recorder_; }
     bool IsShown() const override { return shown_; }
-    bool IsMinimized() const override { return minimized_; }
-    void Present(bool restore) override
-    {
-        shown_ = true;
-        if (restore) minimized_ = false;
-    }
+    bool IsMinimized() const override { return false; }
+    void Present(bool) override { shown_ = true; }
     void Conceal() override { shown_ = false; }
-    void Minimize() { minimized_ = true; }
-    void ShowTypingFrame(const QString& text, const std::vector<bool>&) override { typingText_ = text; }
-    const QString& TypingText() const { return typingText_; }
+    void ShowTypingFrame(const QString&, const std::vector<bool>&) override {}
 
 private:
     tItemRecorder recorder_;
     bool shown_ = false;
-    bool minimized_ = false;
-    QString typingText_;
 };
 
 }  // namespace kestrava
