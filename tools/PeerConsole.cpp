@@ -4,6 +4,7 @@
 #include "contacts/ContactSettingsConsole.h"
 #include "files/FileConsole.h"
 #include "messaging/HistoryConsole.h"
+#include "messaging/MessageConsole.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -29,6 +30,7 @@ void tPeerConsole::Attach(tSession* session)
                                           [session](const QByteArray& address) { session->SendWelcome(address); });
     files_ = std::make_unique<tFileConsole>(session->Files(), &tPeerConsole::Print);
     contactSettings_ = std::make_unique<tContactSettingsConsole>(session->ContactSettings(), &tPeerConsole::Print);
+    messages_ = new tMessageConsole(session->MessageWindows(), session->Dispatcher(), session->OwnUid(), &Print, this);
     connect(&session->Dispatcher(), &tDispatcher::lineDispatched, this,
             [](const QByteArray& address, const QByteArray& payload) {
                 Print(QStringLiteral("line ") + QString::fromLatin1(address) + u' ' + FromCp1251(payload));
@@ -155,6 +157,7 @@ bool tPeerConsole::Command(const QString& line)
         return true;
     }
     if (contacts_->Command(line) || files_->Command(line) || contactSettings_->Command(line)) return true;
+    if (messages_ && messages_->Command(line)) return true;
     error(QStringLiteral("unknown command: ") + line);
     return true;
 }

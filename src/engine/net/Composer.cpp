@@ -45,11 +45,12 @@ QByteArray tOutbox::ComposePayload(tNetMessage command, int32_t messageId, int32
     }
 }
 
-void tOutbox::SendNetMessage(tNetMessage command, tSendMode mode, tQueueId queue, int32_t messageId,
-                             int32_t receiverUid, const QByteArray& argument, const QByteArray& address)
+int32_t tOutbox::SendNetMessage(tNetMessage command, tSendMode mode, tQueueId queue, int32_t messageId,
+                                int32_t receiverUid, const QByteArray& argument, const QByteArray& address)
 {
+    int32_t headerId = 0;
     try {
-        const int32_t headerId = messageId != 0 ? messageId : random_.NewId();
+        headerId = messageId != 0 ? messageId : random_.NewId();
         const QByteArray payload = ComposePayload(command, headerId, receiverUid, argument);
 
         bool sent = false;
@@ -79,7 +80,9 @@ void tOutbox::SendNetMessage(tNetMessage command, tSendMode mode, tQueueId queue
             shared_->Queue(queue).Append({address, payload, messageId, clock_->SecondOfYear(), 0});
     } catch (...) {
         // The composer never reports; a failure here leaves nothing sent.
+        return 0;
     }
+    return headerId;
 }
 
 }  // namespace kestrava

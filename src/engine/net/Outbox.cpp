@@ -52,15 +52,18 @@ tOutbox::~tOutbox()
     shared_->Diagnostics.Attach(nullptr);
 }
 
-bool tOutbox::OpenWindowConnection(int32_t uid)
+bool tOutbox::OpenWindowConnection(int32_t uid, std::function<void(bool connected)> done)
 {
     const int index = contacts_.FindContactByUid(uid);
     if (index < 0 || run_.closing) return false;
     CloseWindowConnection(uid);
-    auto connection = std::make_unique<tWindowConnection>(contacts_.ContactTable[size_t(index)].IP, config_.port);
-    if (!connection->Connect(config_.ownAddress, config_.connectTimeoutMs)) return false;
-    shared_->OpenConnections.Add(connection->Address(), connection.get());
-    windowConnections_[uid] = std::move(connection);
+    auto owned = std::make_unique<tWindowConnection>(contacts_.ContactTable[size_t(index)].IP, config_.port);
+    tWindowConnection* connection = owned.get();
+    windowConnections_[uid] = std::move(owned);
+    connection->Open(config_.ownAddress, config_.connectTimeoutMs, [this, connection, done](bool connected) {
+        if (connected) shared_->OpenConnections.Add(connection->Address(), connection);
+        if (done) done(connected);
+    });
     return true;
 }
 

@@ -56,8 +56,10 @@ public:
     // owns it (own presence, own profile, ...), given the receiver's UID.
     using tArguments = std::function<QByteArray(int32_t receiverUid)>;
     void SetArguments(tNetMessage command, tArguments build);
-    void SendNetMessage(tNetMessage command, tSendMode mode, tQueueId queue, int32_t messageId, int32_t receiverUid,
-                        const QByteArray& argument, const QByteArray& address);
+    // Answers the message id the line carries (a fresh one for id 0), which
+    // its reply will carry too; 0 when nothing could be composed.
+    int32_t SendNetMessage(tNetMessage command, tSendMode mode, tQueueId queue, int32_t messageId, int32_t receiverUid,
+                           const QByteArray& argument, const QByteArray& address);
     // The payload the composer builds (header and arguments) for an id.
     QByteArray ComposePayload(tNetMessage command, int32_t messageId, int32_t receiverUid,
                               const QByteArray& argument) const;
@@ -65,7 +67,10 @@ public:
     QByteArray InetCharset, InetAddress;
 
     // --- the connections message windows hold to their contacts ---------------
-    bool OpenWindowConnection(int32_t uid);
+    // Starts connecting and returns at once; `done` hears from the event loop
+    // how it went (and must not close the connection itself). False when the
+    // UID is no contact's or the program is closing.
+    bool OpenWindowConnection(int32_t uid, std::function<void(bool connected)> done = {});
     void CloseWindowConnection(int32_t uid);
     tWindowConnection* WindowConnection(int32_t uid) const;
 

@@ -85,8 +85,7 @@ void SetReceiveTimeout(int fd, int milliseconds)
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
 }
 
-tSocket ConnectTcp(const QByteArray& address, uint16_t port, const QByteArray& sourceAddress, int timeoutMs,
-                   int sendTimeoutMs)
+tSocket StartConnectTcp(const QByteArray& address, uint16_t port, const QByteArray& sourceAddress)
 {
     const auto target = ParseIPv4(address);
     if (!target) return {};
@@ -100,22 +99,52 @@ tSocket ConnectTcp(const QByteArray& address, uint16_t port, const QByteArray& s
         }
     }
     const sockaddr_in remote = MakeAddress(*target, port);
-    if (::connect(sock.Fd(), reinterpret_cast<const sockaddr*>(&remote), sizeof remote) != 0) {
-        if (errno != EINPROGRESS) return {};
-        pollfd p{sock.Fd(), POLLOUT, 0};
-        int ready;
-        do {
-            ready = ::poll(&p, 1, timeoutMs);
-        } while (ready < 0 && errno == EINTR);
-        if (ready <= 0) return {};
-        int error = 0;
-        socklen_t len = sizeof error;
-        if (::getsockopt(sock.Fd(), SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error != 0) return {};
-    }
+    if (::connect(sock.Fd(), reinterpret_cast<const sockaddr*>(&remote), sizeof remote) != 0 && errno != EINPROGRESS)
+        return {};
+    return sock;
+}
+
+bool ConnectSucceeded(int fd)
+{
+    int error = 0;
+    socklen_t len = sizeof error;
+    return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
+}
+
+tSocket ConnectTcp(const QByteArray& address, uint16_t port, const QByteArray& sourceAddress, int timeoutMs,
+                   int sendTimeoutMs)
+{
+    tSocket sock = StartConnectTcp(address, port, sourceAddress);
+    if (!sock.IsOpen()) return {};
+    pollfd p{sock.Fd(), POLLOUT, 0};
+    int ready;
+    do {
+        ready = ::poll(&p, 1, timeoutMs);
+    } while (ready < 0 && errno == EINTR);
+    if (ready <= 0 || !ConnectSucceeded(sock.Fd())) return {};
     const int flags = ::fcntl(sock.Fd(), F_GETFL);
     ::fcntl(sock.Fd(), F_SETFL, flags & ~O_NONBLOCK);
     SetSendTimeout(sock.Fd(), sendTimeoutMs);
     return sock;
+}
+
+bool PeerClosed(int fd)
+{
+    pollfd p{fd, POLLIN | POLLRDHUP, 0};
+    int ready;
+    do {
+        ready = ::poll(&p, 1, 0);
+    } while (ready < 0 && errno == EINTR);
+    if (ready <= 0) return ready < 0;
+    if (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) return true;
+    // Readable: an end of stream reads as nothing. Bytes the peer sent are
+    // left where they are.
+    char byte;
+    ssize_t n;
+    do {
+        n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
 }
 
 tSocket ListenTcp(const QByteArray& address, uint16_t port, int* error)

@@ -34,6 +34,14 @@ QByteArray FormatIPv4(uint32_t hostOrder);
 // Writes on the result time out after sendTimeoutMs.
 tSocket ConnectTcp(const QByteArray& address, uint16_t port, const QByteArray& sourceAddress, int timeoutMs,
                    int sendTimeoutMs = 10000);
+// Starts connecting without waiting: the socket is non-blocking and becomes
+// writable once the attempt is over, which ConnectSucceeded then judges.
+// Empty when the attempt failed at once.
+tSocket StartConnectTcp(const QByteArray& address, uint16_t port, const QByteArray& sourceAddress);
+bool ConnectSucceeded(int fd);
+// Whether the other side has closed or reset the connection, asked without
+// waiting and without reading anything.
+bool PeerClosed(int fd);
 
 // A listening socket; an empty address means every interface.
 tSocket ListenTcp(const QByteArray& address, uint16_t port, int* error = nullptr);

@@ -64,6 +64,9 @@ tSession::tSession(tSessionConfig config, QObject* parent)
                     .lanGroupName = config_.lanGroupName.isEmpty() ? LanGroupName() : config_.lanGroupName},
         settings_, *contacts_, *outbox_, *dispatcher_, *supervisor_, *frontend_, *idle_, *clock_, *errorLog_, login_,
         departure_);
+    messageWindows_ = std::make_unique<tMessageWindows>(
+        tMessageWindows::tOwn{.uid = config_.uid, .userName = config_.userName}, config_.folders, settings_, language_,
+        *contacts_, *outbox_, *dispatcher_, *presence_, *frontend_, *clock_, random_, departure_);
 
     history_ = std::make_unique<tHistory>(
         config_.folders, config_.uid, config_.historyKey.isEmpty() ? PlainHistoryKey(config_.uid) : config_.historyKey,

@@ -15,6 +15,7 @@
 #include "contacts/Contacts.h"
 #include "messaging/History.h"
 #include "files/FileTransfers.h"
+#include "messaging/MessageWindows.h"
 #include "net/Dispatcher.h"
 #include "net/Outbox.h"
 #include "presence/Presence.h"
@@ -110,6 +111,7 @@ public:
     tHistory& History() { return *history_; }
     tContactSettingsFile& ContactSettings() { return *contactSettings_; }
     tFileTransfers& Files() { return *files_; }
+    tMessageWindows& MessageWindows() { return *messageWindows_; }
     // Where a subsystem built later adds its steps.
     tLoginSequence& Login() { return login_; }
     tDepartureSequence& Departure() { return departure_; }
@@ -169,6 +171,7 @@ private:
     std::unique_ptr<tHistory> history_;
     std::unique_ptr<tContactSettingsFile> contactSettings_;
     std::unique_ptr<tFileTransfers> files_;
+    std::unique_ptr<tMessageWindows> messageWindows_;
     std::unique_ptr<tListener> listener_;
 };
 

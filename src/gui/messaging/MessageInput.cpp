@@ -34,6 +34,11 @@ void TMessageInput::keyPressEvent(QKeyEvent* event)
         emit SendRequested();
         return;
     }
+    if (event->key() == Qt::Key_Backspace && ctrl) {
+        event->accept();
+        emit ConvertLayoutRequested();
+        return;
+    }
     // Ctrl+Enter never breaks the line.
     if (enter && ctrl) {
         event->accept();

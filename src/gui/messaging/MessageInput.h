@@ -35,6 +35,8 @@ public:
 
 signals:
     void SendRequested();
+    // Ctrl+Backspace: the text was typed in the wrong keyboard layout.
+    void ConvertLayoutRequested();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -27,6 +27,13 @@ protected:
     tNetShared& Shared() { return A().Outbox().Shared(); }
     int32_t UidB() const { return b_->session->OwnUid(); }
     void KnowB() { A().Contacts().PlaceContact(UidB(), "user3", "Office", "127.0.0.3", true, "General"); }
+    // The window connection connects in the event loop.
+    bool ConnectWindowToB()
+    {
+        std::optional<bool> connected;
+        if (!A().Outbox().OpenWindowConnection(UidB(), [&](bool ok) { connected = ok; })) return false;
+        return WaitFor([&] { return connected.has_value(); }) && *connected;
+    }
 
     uint16_t port_ = 0;
     std::unique_ptr<tWorkstation> a_, b_;
@@ -72,7 +79,7 @@ TEST_F(SendTest, ADirectOkCarriesTheQueuedTextLinesOfItsAddressOldestFirst)
     QObject::connect(&b_->session->Dispatcher(), &tDispatcher::lineDispatched,
                      [&](const QByteArray&, const QByteArray& payload) { arrived.push_back(payload); });
     KnowB();
-    ASSERT_TRUE(A().Outbox().OpenWindowConnection(UidB()));
+    ASSERT_TRUE(ConnectWindowToB());
     A().Outbox().SendNetMessage(tNetMessage::TextMessage, tSendMode::Queued, tQueueId::Message, 0, UidB(), "first",
                                 "127.0.0.3");
     A().Outbox().SendNetMessage(tNetMessage::TextMessage, tSendMode::Queued, tQueueId::Message, 0, 444, "elsewhere",
@@ -102,7 +109,7 @@ TEST_F(SendTest, AFollowUpThatCannotBeWrittenGoesBackToTheHeadOfItsQueue)
     const int small = 4096;  // the connection it completes inherits it
     ::setsockopt(silent.Fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
     KnowB();
-    ASSERT_TRUE(A().Outbox().OpenWindowConnection(UidB()));
+    ASSERT_TRUE(ConnectWindowToB());
     std::vector<QByteArray> texts;
     for (int i = 0; i < 60; ++i) {
         texts.push_back(QByteArray::number(i) + QByteArray(12000, 'x'));

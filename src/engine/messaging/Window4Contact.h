@@ -1,0 +1,129 @@
+#pragma once
+#include "app/WindowPlaces.h"
+#include "messaging/DeliveryMarks.h"
+#include "messaging/MessageCompose.h"
+#include "messaging/TypingIndicator.h"
+#include "messaging/WindowView.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace kestrava {
+
+class tMessageWindows;
+
+// The message window of one contact as the engine keeps it: what is sent
+// from it and how its delivery reports mark the conversation, the typing
+// notices both ways, the unread flag and its flashing, and the switches the
+// window file keeps. A window is created once per contact and lives as long
+// as the session; closing only hides it. Main thread only.
+class tWindow4Contact : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kFlashPeriodMs = 997;
+    static constexpr int kFlashAlternateMs = 250;
+
+    tWindow4Contact(tMessageWindows& windows, int32_t uid, const tWindowPlace& place);
+    ~tWindow4Contact() override;
+
+    int32_t Uid() const { return uid_; }
+    // The contact's index in the table, -1 when it is gone.
+    int Contact() const;
+    tWindowView& View() { return *view_; }
+    void SetView(std::unique_ptr<tWindowView> view);
+
+    // --- sending ---------------------------------------------------------------
+    struct tSendResult {
+        enum tOutcome { Nothing, TooLong, Sent } outcome = Nothing;
+        int32_t id = 0;      // Sent: the id of the line
+        qsizetype size = 0;  // TooLong: the size of the text
+    };
+    // What the input box holds, composed, echoed and sent. Nothing comes of
+    // an empty box or a contact that is gone; a text too long for a line is
+    // neither echoed, sent nor logged, so that it can stay in the box.
+    tSendResult SendTypedMessage(const std::vector<tInputItem>& items, bool sentWithKeyboard);
+    // Echoes a message text, sends it and queues its history record;
+    // answers the id of its line, 0 when nothing was sent.
+    int32_t SendMessageText(const QByteArray& text);
+    // A key typed into the input box: the contact hears that the user types,
+    // unless the user switched it off or the contact's typing is being shown.
+    void KeyTyped();
+
+    // --- the contact's typing ------------------------------------------------------
+    void StartTypingIndicator();
+    bool TypingAnimationRunning() const { return typingTimer_.interval() != 0; }
+    // The departure: no animation, no flashing.
+    void StopTimers();
+
+    // --- delivery reports ----------------------------------------------------------
+    // Marks the message the line `id` carried; false when the id is unknown
+    // here (an old one, a cleared conversation, an automatic answer).
+    bool DeliveryReport(int32_t id, bool banned);
+    // Empties the conversation; reports that still come mark nothing.
+    void ClearConversation();
+    int PendingDeliveries() const { return marks_.PendingCount(); }
+
+    // --- unread messages -------------------------------------------------------------
+    bool Unread() const { return unread_; }
+    void SetUnread(bool unread) { unread_ = unread; }
+    void StartFlashing();
+    bool Flashing() const { return flashTimer_.isActive(); }
+    int FlashInterval() const { return flashTimer_.interval(); }
+    // The window was drawn: the user has seen its messages.
+    void Seen();
+
+    // --- quotation ---------------------------------------------------------------------
+    // The last message the contact sent.
+    const QByteArray& QuoteSource() const { return quoteSource_; }
+    void SetQuoteSource(const QByteArray& text) { quoteSource_ = text; }
+    // What the quotation button adds to the input box; empty when there is
+    // nothing to quote.
+    QString Quotation() const;
+
+    // --- switches ------------------------------------------------------------------------
+    bool TemporarySound() const { return temporarySound_; }
+    void SetTemporarySound(bool on) { temporarySound_ = on; }
+    bool TypingReport() const { return place_.Typing; }
+    void SetTypingReport(bool on) { place_.Typing = on; }
+    bool Spelling() const { return place_.Spelling; }
+    void SetSpelling(bool on) { place_.Spelling = on; }
+    bool Compact() const { return place_.Compact; }
+    void SetCompact(bool on) { place_.Compact = on; }
+    // The place and switches as the window file keeps them.
+    tWindowPlace Place() const;
+
+    // --- pictures ------------------------------------------------------------------------
+    // The CRC-32 of the contact's picture the window shows; 0 for none.
+    uint32_t PhotoChecksum() const { return photoCrc_; }
+    // Reads the contact's picture file again; answers whether it changed,
+    // and then keeps its checksum here and in the contact.
+    bool PhotoChanged();
+    QString PhotoFile() const;
+    QString OwnPictureFile() const;
+
+private:
+    void TypingTick();
+    void FlashTick();
+
+    tMessageWindows& windows_;
+    const int32_t uid_;
+    tWindowPlace place_;
+    tDeliveryMarks marks_;
+    QTimer typingTimer_;  // interval 0 while no animation runs
+    tTypingAnimation animation_;
+    int lastKeyMs_ = 0;  // millisecond part of the last own key press
+    QTimer flashTimer_;
+    bool unread_ = false;
+    bool temporarySound_ = true;
+    QByteArray quoteSource_;
+    uint32_t photoCrc_ = 0;
+    // Last, so that the view goes first: it may still speak to the window.
+    std::unique_ptr<tWindowView> view_;
+};
+
+}  // namespace kestrava
