@@ -66,12 +66,6 @@ void tPeerConsole::PostServiceMessage(const QString& text, bool)
     Print(QStringLiteral("service ") + text);
 }
 
-tDialogButton tPeerConsole::MessageDialog(const QString& text, tDialogKind kind, unsigned buttons)
-{
-    Print(DialogEvent(kind, text));
-    return tFrontend::MessageDialog(text, kind, buttons);
-}
-
 void tPeerConsole::ReadInput()
 {
     char buffer[4096];

@@ -89,10 +89,10 @@ public:
     tFakePeer(int host, int32_t uid, uint16_t port) : address_("127.0.0." + QByteArray::number(host)), uid_(uid)
     {
         tListener::tHooks hooks;
-        hooks.handOver = [this](const QByteArray& payload, const QByteArray&) {
+        hooks.handOver = [this](std::span<const QByteArray> payloads, const QByteArray&) {
             std::lock_guard lock(mutex_);
-            heard_ << payload;
-            return true;
+            for (const QByteArray& payload : payloads) heard_ << payload;
+            return payloads.size();
         };
         listener_ = std::make_unique<tListener>(std::move(hooks));
         EXPECT_TRUE(listener_->Start(address_, port));
