@@ -85,11 +85,15 @@ void tFileTransfers::AcceptFiles(std::optional<bool> subfolder)
 
     if (status.count > 1 || automatic) {
         const QString name = clock_.Now().toString(QStringLiteral("yyyy.MM.dd__hh.mm.ss"));
-        const bool separate =
-            automatic
-                ? contact->FilesInSubfolders
-                : subfolder.value_or(ConfirmDialog(
-                      frontend_, QStringLiteral("Поместить файлы в отдельную папку ") + name + QStringLiteral(" ?")));
+        // The question is asked only when neither the contact's settings nor the caller decided.
+        bool separate;
+        if (automatic)
+            separate = contact->FilesInSubfolders;
+        else if (subfolder)
+            separate = *subfolder;
+        else
+            separate = ConfirmDialog(
+                frontend_, QStringLiteral("Поместить файлы в отдельную папку ") + name + QStringLiteral(" ?"));
         // The question let events run: the offer may be gone.
         if (receiver_.Status().state != tReceiveState::Waiting) return;
         if (separate) {
