@@ -1,5 +1,6 @@
 // The windowed program in this process: login without questions, a locked
 // start, the change of user and the exit, offscreen and without a tray.
+#include "base/Rc6.h"
 #include "base/SystemRandom.h"
 #include "session/Accounts.h"
 #include "session/Program.h"
@@ -45,6 +46,7 @@ protected:
                                                          true);
         ASSERT_TRUE(result.ok);
         uid = result.user.uid;
+        historyKey = result.user.historyKey;
         WriteSettings("");
     }
 
@@ -84,6 +86,7 @@ protected:
     tSystemRandom random;
     uint16_t port = 0;
     int32_t uid = 0;
+    QByteArray historyKey;
 };
 
 TEST_F(Program, LogsInByItselfThenChangesUser)
@@ -97,6 +100,9 @@ TEST_F(Program, LogsInByItselfThenChangesUser)
     EXPECT_EQ(program->MainForm().windowTitle(), QStringLiteral(" Kestrava"));
     EXPECT_FALSE(program->StartupForm().isVisible());
     EXPECT_EQ(program->UrlPrefixes().back(), "@");
+    // The history is written with the key of the registration.
+    const QByteArray probe(16, 'k');
+    EXPECT_EQ(program->Session()->History().Key().Encipher(probe), tRc6Key(historyKey).Encipher(probe));
 
     // The user who is never asked for the password is asked after a change
     // of user; the departure wrote the settings.

@@ -72,6 +72,8 @@ void tProgram::Login()
     config.userName = user_.nickName;
     config.groupName = user_.groupName;
     config.isMale = user_.isMale;
+    // The history is enciphered with the key the registration holds.
+    config.historyKey = user_.historyKey;
     session_ = std::make_unique<tSession>(config);
     session_->ReadSettings();
     tSettings& settings = session_->Settings();
