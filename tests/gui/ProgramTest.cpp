@@ -8,6 +8,10 @@
 #include "session/StartupForm.h"
 #include "session/UnlockForm.h"
 #include "support/Wait.h"
+#include "support/Workstation.h"
+#include "contacts/ContactListView.h"
+#include "messaging/ChatForm.h"
+#include "ui/MainContactList.h"
 #include "ui/MainForm.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +128,28 @@ TEST_F(Program, LogsInByItselfThenChangesUser)
     EXPECT_EQ(program->Session(), nullptr);
     EXPECT_FALSE(program->MainForm().isVisible());
     EXPECT_TRUE(program->QuitRequested());
+}
+
+TEST_F(Program, AContactThatGreetsIsListedAndItsRowOpensTheMessageWindow)
+{
+    auto program = Created();
+    program->Start();
+    ASSERT_NE(program->Session(), nullptr);
+    test::tWorkstation peer(test::tWorkstation::tOptions{.host = 2, .port = port, .name = "Boris"});
+    ASSERT_TRUE(peer.session->Start());
+    peer.session->SendWelcome("127.0.0.3");
+
+    tSession& session = *program->Session();
+    ASSERT_TRUE(WaitFor([&] { return session.Contacts().FindContactByUid(peer.Uid()) >= 0; }));
+    const std::vector<int>& rows = session.Contacts().ListRows;
+    const int index = session.Contacts().FindContactByUid(peer.Uid());
+    ASSERT_TRUE(WaitFor([&] { return std::find(rows.begin(), rows.end(), index) != rows.end(); }));
+    EXPECT_EQ(Window<TChatForm>(), nullptr);
+    program->Contacts().View().ActivateRow(int(std::find(rows.begin(), rows.end(), index) - rows.begin()));
+    TChatForm* chat = Window<TChatForm>();
+    ASSERT_NE(chat, nullptr);
+    EXPECT_TRUE(chat->isVisible());
+    program->Exit();
 }
 
 TEST_F(Program, AHiddenOrLockedStartStillShowsTheMainWindow)

@@ -125,10 +125,8 @@ void tMessageWindows::RefreshContactPicture(tWindow4Contact& window, bool justCo
 
 void tMessageWindows::CloseMessageWindow(int32_t uid)
 {
-    tWindow4Contact* window = Window(uid);
-    if (!window) return;
     outbox_.CloseWindowConnection(uid);
-    window->View().Conceal();
+    if (tWindow4Contact* window = Window(uid)) window->View().Conceal();
 }
 
 void tMessageWindows::RefreshMessageWindow(int32_t uid)

@@ -72,9 +72,10 @@ tSession::tSession(tSessionConfig config, QObject* parent)
         config_.folders, config_.uid, config_.historyKey.isEmpty() ? PlainHistoryKey(config_.uid) : config_.historyKey,
         *clock_, *errorLog_, *frontend_);
     AttachHistory(*history_, *contacts_, *supervisor_, departure_);
-    // A contact the list lost has no window left to hold a connection.
+    messageWindows_->SetHistory(history_.get());
+    // A contact the list lost has no window left, nor a connection for one.
     connect(&contacts_->File(), &tContactsFile::vanished, this,
-            [this](int32_t uid) { outbox_->CloseWindowConnection(uid); });
+            [this](int32_t uid) { messageWindows_->CloseMessageWindow(uid); });
     contactSettings_ = std::make_unique<tContactSettingsFile>(
         config_.folders.UserFile(config_.uid, tUserFileKind::ContactSettings), *contacts_, login_);
     files_ = std::make_unique<tFileTransfers>(

@@ -2,6 +2,9 @@
 
 #include "app/DataRoot.h"
 #include "app/InstanceLock.h"
+#include "messaging/AnimationPool.h"
+#include "messaging/ChatForms.h"
+#include "messaging/ThemePictureProvider.h"
 #include "session/Administrator.h"
 #include "session/ChangePasswordForm.h"
 #include "session/DataFolderSetup.h"
@@ -176,11 +179,11 @@ void tProgram::DropSession()
 {
     if (mainForm_) mainForm_->SetContactList(nullptr);
     if (frontend_) {
-        frontend_->AttachContactList(nullptr);
         frontend_->AttachSession(nullptr);
     }
     contacts_.reset();
     session_.reset();
+    chatForms_.reset();
 }
 
 void tProgram::Quit()

@@ -11,12 +11,15 @@
 
 namespace kestrava {
 
+class tAnimationPool;
+class tChatForms;
 class tDesktopIdleSource;
 class tGuiFrontend;
 class tInstanceLock;
 class tMainContactList;
 class tSession;
 class tThemeContactPictures;
+class tThemePictureProvider;
 class tThemeLibrary;
 class TChangePasswordForm;
 class TMainForm;
@@ -64,6 +67,7 @@ public:
     void ShowMainWindow(bool show);
 
     TMainForm& MainForm() { return *mainForm_; }
+    tMainContactList& Contacts() { return *contacts_; }
     TStartupForm& StartupForm() { return *startupForm_; }
     tSession* Session() { return session_.get(); }
     const tUrlPrefixes& UrlPrefixes() const { return urlPrefixes_; }
@@ -111,6 +115,11 @@ private:
 
     // The logged-in user and what lives while they are.
     tRegistration user_;
+    // The message windows' pictures, players and forms outlive the session
+    // whose windows use them.
+    std::unique_ptr<tThemePictureProvider> chatPictures_;
+    std::unique_ptr<tAnimationPool> animations_;
+    std::unique_ptr<tChatForms> chatForms_;
     std::unique_ptr<tSession> session_;
     std::unique_ptr<tMainContactList> contacts_;
     QString trayCaptionPrefix_;

@@ -3,6 +3,9 @@
 #include "app/Language.h"
 #include "app/WorkingSet.h"
 #include "contacts/ContactListView.h"
+#include "messaging/AnimationPool.h"
+#include "messaging/ChatForms.h"
+#include "messaging/ThemePictureProvider.h"
 #include "session/Program.h"
 #include "session/Session.h"
 #include "session/StartupForm.h"
@@ -84,8 +87,13 @@ void tProgram::Login()
 
     pictures_->SetBackground(ListBackground(folders_, settings.Background));
     contacts_ = std::make_unique<tMainContactList>(*session_, *pictures_);
+    if (!chatPictures_) {
+        chatPictures_ = std::make_unique<tThemePictureProvider>();
+        animations_ = std::make_unique<tAnimationPool>();
+    }
+    chatForms_ = std::make_unique<tChatForms>(*session_, *chatPictures_, animations_.get());
+    session_->MessageWindows().SetViews(chatForms_.get());
     frontend_->AttachSession(session_.get());
-    frontend_->AttachContactList(&contacts_->List());
     session_->Login().Add(tLoginStage::ShowMainWindow, [this] { ShowMainWindowAtLogin(); });
     session_->Departure().Add(tDepartureStage::ShowOffline,
                               [this](const tDepartureContext&) { RememberMainWindowPlace(); });

@@ -1,9 +1,9 @@
 #include "ui/GuiFrontend.h"
 
 #include "app/MessageDialog.h"
-#include "contacts/ContactList.h"
 #include "messaging/ServiceLogForm.h"
 #include "net/DiagnosticsForm.h"
+#include "session/Session.h"
 
 #include <cstdio>
 
@@ -26,6 +26,7 @@ tGuiFrontend::~tGuiFrontend() = default;
 
 void tGuiFrontend::AttachSession(tSession* session)
 {
+    session_ = session;
     form1_->AttachSession(session);
 }
 
@@ -52,14 +53,9 @@ void tGuiFrontend::PostServiceMessage(const QString& text, bool show)
     serviceLog_->Post(text, show);
 }
 
-void tGuiFrontend::RebuildContactList()
+void tGuiFrontend::RefreshMessageWindow(int32_t uid)
 {
-    if (contactList_) contactList_->RequestRebuild();
-}
-
-void tGuiFrontend::RepaintContactList()
-{
-    if (contactList_) contactList_->RequestRepaint();
+    if (session_) session_->MessageWindows().RefreshMessageWindow(uid);
 }
 
 bool tGuiFrontend::DiagnosticsVisible()

@@ -5,7 +5,6 @@
 
 namespace kestrava {
 
-class tContactList;
 class tSession;
 class TForm1;
 class TServiceLogForm;
@@ -18,12 +17,9 @@ public:
     tGuiFrontend();
     ~tGuiFrontend() override;
 
-    // The session the diagnostics window reports on and switches; null
-    // detaches it.
+    // The session the diagnostics window reports on and switches, and whose
+    // message windows the engine's refreshes reach; null detaches it.
     void AttachSession(tSession* session);
-    // The main window's list, which the dispatcher's refreshes reach; null
-    // detaches it.
-    void AttachContactList(tContactList* list) { contactList_ = list; }
     // Nobody can answer a dialog (no screen): each one is written to the
     // standard error and gets the cautious answer.
     void SetUnattended(bool unattended) { unattended_ = unattended; }
@@ -34,8 +30,8 @@ public:
     const tDialogTexts& DialogTexts() const { return texts_; }
 
     void PostServiceMessage(const QString& text, bool show) override;
-    void RebuildContactList() override;
-    void RepaintContactList() override;
+    // The list's view follows its rows by itself; a window needs a word.
+    void RefreshMessageWindow(int32_t uid) override;
 
     // Both safe from any thread.
     bool DiagnosticsVisible() override;
@@ -46,7 +42,7 @@ public:
 
 private:
     tDialogTexts texts_;
-    tContactList* contactList_ = nullptr;
+    tSession* session_ = nullptr;
     bool unattended_ = false;
     std::unique_ptr<TForm1> form1_;
     std::unique_ptr<TServiceLogForm> serviceLog_;

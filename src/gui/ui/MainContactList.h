@@ -1,32 +1,30 @@
 #pragma once
-#include "contacts/ContactList.h"
 #include "contacts/ContactListActions.h"
-#include "contacts/ContactsFile.h"
 
 #include <memory>
 
 namespace kestrava {
 
+class tContactList;
 class tContactListView;
 class tContactPictures;
 class tSession;
 
-// The logged-in user's contact list in the main window: the rows over the
-// session's contact table, the contacts file, and the view. The file is read
-// by the login's ReadContacts stage and written by the departure.
-class tMainContactList {
+// The logged-in user's contact list in the main window: the view over the
+// session's rows and contacts file, and what its clicks open.
+class tMainContactList final : private tContactListActions {
 public:
     tMainContactList(tSession& session, const tContactPictures& pictures);
     ~tMainContactList();
 
-    tContactList& List() { return list_; }
+    tContactList& List();
     tContactListView& View() { return *view_; }
 
 private:
-    tContactList list_;
-    tContactsFile file_;
-    // Message windows and the other windows the list opens come later.
-    tContactListActions actions_;
+    // The other windows the list opens come with their features.
+    void OpenContact(int32_t uid) override;
+
+    tSession& session_;
     std::unique_ptr<tContactListView> view_;
 };
 
