@@ -236,14 +236,14 @@ TEST(MessageTextStyles, AskForTahomaWithFallbacks)
     EXPECT_EQ(font.families(), QStringList({"Tahoma", "DejaVu Sans", "Liberation Sans"}));
     EXPECT_EQ(font.pointSize(), 9);
     for (int i = 0; i < kTextStyleCount; ++i) {
-        const tTextStyleSpec& spec = MessageTextStyles[i];
+        const tTextStyleSpec& style = MessageTextStyles[i];
         const QTextCharFormat format = MessageCharFormat(tTextStyle(i));
-        EXPECT_EQ(int(format.fontPointSize()), spec.pointSize) << spec.name;
-        EXPECT_EQ(format.fontWeight() == QFont::Bold, spec.bold) << spec.name;
-        EXPECT_FALSE(format.fontItalic()) << spec.name;
-        if (spec.colour.set) {
-            EXPECT_EQ(format.foreground().color(), QColor(spec.colour.red, spec.colour.green, spec.colour.blue))
-                << spec.name;
+        EXPECT_EQ(int(format.fontPointSize()), style.pointSize) << style.name;
+        EXPECT_EQ(format.fontWeight() == QFont::Bold, style.bold) << style.name;
+        EXPECT_FALSE(format.fontItalic()) << style.name;
+        if (style.colour.set) {
+            EXPECT_EQ(format.foreground().color(), QColor(style.colour.red, style.colour.green, style.colour.blue))
+                << style.name;
         }
     }
     // What is drawn: one of the three where they are installed.

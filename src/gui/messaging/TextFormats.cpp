@@ -23,16 +23,16 @@ QTextCharFormat MessageCharFormat(tTextStyle style)
     static const std::array<QTextCharFormat, kTextStyleCount> formats = [] {
         std::array<QTextCharFormat, kTextStyleCount> all;
         for (int i = 0; i < kTextStyleCount; ++i) {
-            const tTextStyleSpec& spec = MessageTextStyles[i];
+            const tTextStyleSpec& style = MessageTextStyles[i];
             // Only the properties a style sets: layout reads them for every
             // item, and a long message has thousands of items.
             QTextCharFormat& format = all[i];
-            format.setFontFamilies(MessageFont(spec.pointSize).families());
-            format.setFontPointSize(spec.pointSize);
-            format.setFontWeight(spec.bold ? QFont::Bold : QFont::Normal);
+            format.setFontFamilies(MessageFont(style.pointSize).families());
+            format.setFontPointSize(style.pointSize);
+            format.setFontWeight(style.bold ? QFont::Bold : QFont::Normal);
             format.setFontItalic(false);
-            if (spec.underline) format.setFontUnderline(true);
-            if (spec.colour.set) format.setForeground(QColor(spec.colour.red, spec.colour.green, spec.colour.blue));
+            if (style.underline) format.setFontUnderline(true);
+            if (style.colour.set) format.setForeground(QColor(style.colour.red, style.colour.green, style.colour.blue));
         }
         return all;
     }();
