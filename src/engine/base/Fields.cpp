@@ -38,4 +38,17 @@ std::optional<int32_t> ParseInt32(const QByteArray& text)
     return int32_t(value);
 }
 
+std::optional<int64_t> ParseByteCount(const QByteArray& text, int64_t max)
+{
+    if (text.isEmpty()) return std::nullopt;
+    int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        // Checked before it grows, so that no length of digits can wrap.
+        if (value > (max - (c - '0')) / 10) return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
 }  // namespace kestrava

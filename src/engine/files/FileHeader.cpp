@@ -9,19 +9,6 @@ namespace kestrava {
 
 namespace {
 
-std::optional<int64_t> ParseSize(const QByteArray& text)
-{
-    // Ten digits hold every valid size; more cannot be one.
-    if (text.isEmpty() || text.size() > 10) return std::nullopt;
-    int64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    if (value > kFilePartSize) return std::nullopt;
-    return value;
-}
-
 std::optional<uint32_t> ParseCrc(const QByteArray& text)
 {
     qsizetype i = 0;
@@ -81,7 +68,7 @@ std::optional<tFileHeader> ParseFileHeader(const QByteArray& text, tHeaderFault*
     const QByteArray kindText = NextField(rest);
     if (kindText.size() != 1 || kindText[0] < '0' || kindText[0] >= '0' + kFileDataKindCount)
         return refuse(tHeaderFault::Kind);
-    const auto size = ParseSize(NextField(rest));
+    const auto size = ParseByteCount(NextField(rest), kFilePartSize);
     if (!size) return refuse(tHeaderFault::Size);
     const auto crc = ParseCrc(NextField(rest));
     if (!crc) return refuse(tHeaderFault::Crc);

@@ -15,23 +15,6 @@
 
 namespace kestrava {
 
-namespace {
-
-// A byte count of the offer: plain decimal digits within 63 bits.
-std::optional<int64_t> ParseTotal(const QByteArray& text)
-{
-    if (text.isEmpty() || text.size() > 19) return std::nullopt;
-    uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + uint64_t(c - '0');
-    }
-    if (value > uint64_t(INT64_MAX)) return std::nullopt;
-    return int64_t(value);
-}
-
-}  // namespace
-
 tHandled tFileTransfers::OfferReceived(const tReceived& line)
 {
     const tContact* contact = ContactOf(line.senderUid);
@@ -39,7 +22,7 @@ tHandled tFileTransfers::OfferReceived(const tReceived& line)
     QByteArray fields = line.fields;
     const std::optional<int32_t> count = ParseInt32(NextField(fields));
     const QByteArray name = NextField(fields);
-    const std::optional<int64_t> total = ParseTotal(NextField(fields));
+    const std::optional<int64_t> total = ParseByteCount(NextField(fields), INT64_MAX);
     if (!count || *count < 1 || !total) return {};
     if (!receiver_.Offer(line.senderUid, contact->IP, *count, *total, name)) {
         // One reception at a time.

@@ -74,6 +74,18 @@ TEST(ParseInt32, AcceptsOnlyWholeDecimalNumbersInRange)
         EXPECT_FALSE(ParseInt32(bad)) << bad;
 }
 
+TEST(ParseByteCount, AcceptsPlainDigitsUpToTheLimitWithoutWrapping)
+{
+    EXPECT_EQ(ParseByteCount("0", 10), 0);
+    EXPECT_EQ(ParseByteCount("10", 10), 10);
+    EXPECT_EQ(ParseByteCount("0002147483647", 2147483647), 2147483647);
+    EXPECT_EQ(ParseByteCount("9223372036854775807", INT64_MAX), INT64_MAX);
+    for (const char* bad : {"", "11", "-1", "+1", "1 ", "1a"}) EXPECT_FALSE(ParseByteCount(bad, 10)) << bad;
+    // Past 64 bits, where a plain accumulation would wrap to a small number.
+    EXPECT_FALSE(ParseByteCount("18446744073709551617", INT64_MAX));
+    EXPECT_FALSE(ParseByteCount("9223372036854775808", INT64_MAX));
+}
+
 TEST(Cipher, PadsWithOneToSixteenZeroBytes)
 {
     const QByteArray key = "SOMEKEY";
