@@ -11,6 +11,7 @@
 
 #include <sys/socket.h>
 #include <QDir>
+#include <atomic>
 #include <QDirIterator>
 #include <QFile>
 
@@ -271,7 +272,8 @@ TEST_F(FileTransferTest, TheSenderSplitsAtThePartSizeAndTheLastPartCarriesTheWho
     const QString empty = Put(dir.filePath(QStringLiteral("empty")), {});
     tSocket server = ListenTcp("127.0.0.4", port_);
     ASSERT_TRUE(server.IsOpen());
-    bool finished = false, ok = false;
+    // Written by the sending thread.
+    std::atomic<bool> finished = false, ok = false;
     TFileSendingThread thread({.address = "127.0.0.4",
                                .port = port_,
                                .receiverUid = 22222222,
@@ -299,8 +301,8 @@ TEST_F(FileTransferTest, TheSenderSplitsAtThePartSizeAndTheLastPartCarriesTheWho
         stream += chunk;
     }
     peer.Close();
-    ASSERT_TRUE(WaitFor([&] { return finished; }));
-    EXPECT_TRUE(ok);
+    ASSERT_TRUE(WaitFor([&] { return finished.load(); }));
+    EXPECT_TRUE(ok.load());
     const uint32_t whole = UpdateCrc32(0, data.constData(), 2500);
     const uint32_t first = UpdateCrc32(0, data.constData(), 1000);
     EXPECT_EQ(headers, (QStringList{QStringLiteral("22222222:11111111:4:1000:0:big"),

@@ -63,11 +63,13 @@ dated=$(find "$folder" -mindepth 1 -maxdepth 1 -type d -name '????.??.??__??.??.
 for f in empty.dat binary.bin "Отчёт за март.txt"; do cmp "$work/outbox/$f" "$dated/$f"; done
 
 # Data nobody asked for: refused, nothing written, the connection closed.
-before=$(find "$work/b" | sort)
+# The contacts file may still be written meanwhile; received files go below RcvdFiles.
+before=$(find "$work/b/22222222/RcvdFiles" | sort)
 printf '22222222:11111111:3:5:0:intruder.txt\n' | "$line_tool" file-line > "$work/header"
 cat "$work/header" - <<< "hello" | nc -q 1 -s 127.0.0.2 127.0.0.3 "$port" || true
 wait_for "$work/b.out" "^file-refused 127.0.0.2 unexpected$"
-[ "$before" = "$(find "$work/b" | sort)" ]
+[ "$before" = "$(find "$work/b/22222222/RcvdFiles" | sort)" ]
+[ -z "$(find "$work/b" -name '*intruder*')" ]
 [ "$("$line_tool" file-line --decode < "$work/header")" = "22222222:11111111:3:5:0:intruder.txt" ]
 
 echo "quit" >&"$a_in"
