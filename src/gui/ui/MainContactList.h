@@ -3,6 +3,7 @@
 #include "contacts/ContactListActions.h"
 #include "contacts/ContactsFile.h"
 
+#include <functional>
 #include <memory>
 
 namespace kestrava {
@@ -20,13 +21,21 @@ public:
     ~tMainContactList();
 
     tContactList& List() { return list_; }
+    // What a double click or Enter on a contact does.
+    void SetOpenContact(std::function<void(int32_t uid)> open) { actions_.open = std::move(open); }
     tContactListView& View() { return *view_; }
 
 private:
     tContactList list_;
     tContactsFile file_;
-    // Message windows and the other windows the list opens come later.
-    tContactListActions actions_;
+    // The other windows the list opens come later.
+    struct tActions : tContactListActions {
+        std::function<void(int32_t)> open;
+        void OpenContact(int32_t uid) override
+        {
+            if (open) open(uid);
+        }
+    } actions_;
     std::unique_ptr<tContactListView> view_;
 };
 
