@@ -228,8 +228,6 @@ void tProgram::Unlocked()
     if (!session_) return;
     session_->Presence().Unlock();
     mainForm_->SetLocked(false);
-    // The icon stays as the flashing left it until its next tick.
-    if (!mainForm_->TimerFlashIcon->isActive()) ActionIcon(2);
     ShowMainWindow(true);
 }
 

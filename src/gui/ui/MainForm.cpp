@@ -380,7 +380,7 @@ bool TMainForm::KeepOnWorkArea()
     const QRect place = PlaceOnScreens(frame, areas, primary);
     if (place == frame) return false;
     move(place.topLeft());
-    resize(place.size() - (frame.size() - size()));
+    resize(place.size());
     return true;
 }
 
