@@ -16,7 +16,6 @@
 #include "ui/PictureFile.h"
 #include "ui/ThemeContactPictures.h"
 #include "ui/ThemePictures.h"
-#include "ui/TrayPort.h"
 
 #include <QDir>
 #include <QPixmap>
