@@ -61,6 +61,9 @@ public:
     // The own state changed: tray icon and status button follow. Offline
     // is shown while the program departs.
     virtual void OwnStatusChanged(tStatusesOnline) {}
+    // A message waits for the user in a message window: the tray flashes
+    // until every waiting window was seen.
+    virtual void MessagesWaiting() {}
 
     // The contact list's rows were rebuilt, or only need painting again.
     virtual void RebuildContactList() {}

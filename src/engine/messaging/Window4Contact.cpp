@@ -124,6 +124,7 @@ void tWindow4Contact::ClearConversation()
 
 void tWindow4Contact::StartFlashing()
 {
+    windows_.Frontend().MessagesWaiting();
     if (flashTimer_.isActive()) return;
     flashTimer_.setInterval(kFlashPeriodMs);
     flashTimer_.start();

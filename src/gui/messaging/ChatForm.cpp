@@ -17,6 +17,7 @@
 #include "messaging/Window4Contact.h"
 #include "ui/RoundedRegion.h"
 #include "ui/StatusIcons.h"
+#include "ui/TrayTip.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -299,7 +300,7 @@ void TChatForm::SetTrayIcon(tTrayAction action, int icon, const QString& tip)
                 [this, uid](QSystemTrayIcon::ActivationReason) { windows_.OpenMessageWindow(uid, true); });
     }
     tray_->setIcon(StatusIcon(icon));
-    tray_->setToolTip(tip.left(63));
+    tray_->setToolTip(SafeTrayName(tip));
     tray_->show();
 }
 

@@ -18,6 +18,9 @@
 #include "ui/MainForm.h"
 #include "ui/ThemeContactPictures.h"
 #include "ui/ThemeLibrary.h"
+#include "ui/TrayPort.h"
+
+#include <QApplication>
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -61,6 +64,9 @@ bool tProgram::Create(int& exitCode)
         exitCode = 1;
         return false;
     }
+    // Windows are hidden and shown again; only Exit ends the program, also
+    // when a dialog closes while the main window is hidden.
+    QApplication::setQuitOnLastWindowClosed(false);
     mainForm_ = std::make_unique<TMainForm>();
     pictures_ = std::make_unique<tThemeContactPictures>();
     urlPrefixes_ = ReadUrlPrefixes(folders_.PrefixFile());
@@ -68,10 +74,19 @@ bool tProgram::Create(int& exitCode)
     connect(mainForm_.get(), &TMainForm::closeRequested, this, [this] { MainFormCloseQuery(true); });
     connect(mainForm_.get(), &TMainForm::hideRequested, this, [this] { MainFormCloseQuery(false); });
     connect(mainForm_.get(), &TMainForm::unlockRequested, this, &tProgram::OpenUnlockWindow);
+    connect(mainForm_.get(), &TMainForm::trayMenuRequested, this, &tProgram::ShowTrayMenu);
+    connect(mainForm_->TimerFlashIcon, &QTimer::timeout, this, &tProgram::TimerFlashIconTimer);
+    if (!tray_) tray_ = std::make_unique<tSystemTrayPort>();
+    connect(tray_.get(), &tTrayPort::released, this, &tProgram::TrayReleased);
+    connect(tray_.get(), &tTrayPort::availabilityChanged, this, &tProgram::TrayAvailabilityChanged);
+    chatPictures_ = std::make_unique<tThemePictureProvider>();
+    animations_ = std::make_unique<tAnimationPool>();
 
     // What the engine asks of the windows, dialogs first of all.
     frontend_ = std::make_unique<tGuiFrontend>();
     frontend_->SetUnattended(options_.unattended);
+    frontend_->SetShellHooks([this](tStatusesOnline status) { OwnStatusChanged(status); },
+                             [this] { StartFlashIcon(); });
     idle_ = std::make_unique<tDesktopIdleSource>();
 
     startupForm_ = std::make_unique<TStartupForm>();
@@ -165,6 +180,7 @@ void tProgram::RunPendingExit()
 void tProgram::Depart()
 {
     departing_ = true;
+    mainForm_->SetDeparting(true);
     mainForm_->hide();
     session_->AnnounceDeparture();
     session_->Log().TraceLog(QStringLiteral("11"));
@@ -172,6 +188,8 @@ void tProgram::Depart()
         frontend_->MessageBox(QString(), QStringLiteral("Error Connected_IPs_List!"), tDialogKind::Information);
     session_->Log().TraceLog(QStringLiteral("12"));
     DropSession();
+    if (trayIconShown_) SetTrayIcon(1, 0, {});
+    mainForm_->SetDeparting(false);
     departing_ = false;
 }
 
@@ -181,8 +199,10 @@ void tProgram::DropSession()
     if (frontend_) {
         frontend_->AttachSession(nullptr);
     }
+    if (mainForm_) mainForm_->TimerFlashIcon->stop();
     contacts_.reset();
     session_.reset();
+    // The message windows went with the session.
     chatForms_.reset();
 }
 

@@ -3,9 +3,12 @@
 #include "base/SystemRandom.h"
 #include "messaging/UrlPrefixes.h"
 #include "session/Accounts.h"
+#include "ui/TrayClick.h"
+#include "ui/TrayFlash.h"
 
 #include <QObject>
 #include <QPoint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -14,6 +17,7 @@ namespace kestrava {
 class tAnimationPool;
 class tChatForms;
 class tDesktopIdleSource;
+class tTrayPort;
 class tGuiFrontend;
 class tInstanceLock;
 class tMainContactList;
@@ -63,8 +67,28 @@ public:
     // once; asked during a login or a departure, it runs when that ends.
     void Exit();
     // Shows or hides the main window and records the choice; hiding gives
-    // memory back.
+    // memory back. Without a tray hiding minimises.
     void ShowMainWindow(bool show);
+
+    // The tray the program uses; the desktop's unless set before Create.
+    void SetTray(std::unique_ptr<tTrayPort> tray);
+    tTrayPort& Tray() { return *tray_; }
+    // The icon in the tray, or none (then the main window stays reachable).
+    bool TrayIconShown() const { return trayIconShown_; }
+    // A mouse button released on the tray icon.
+    void TrayReleased(tTrayButton button, QPoint pointer);
+    // The tray menu at the point; what was chosen runs after it closed.
+    void ShowTrayMenu(QPoint at);
+    // The status pop-up over the status button.
+    void ShowStatusPopup(QPoint pointer);
+    // A message waits: the tray flashes.
+    void StartFlashIcon();
+    void TimerFlashIconTimer();
+    // Locks as the lock button and the tray menu do.
+    void LockProgram();
+    // Runs the step once no menu, pop-up or modal dialog is open, from the
+    // top-level event loop.
+    void RunFromTopLevel(std::function<void()> step);
 
     TMainForm& MainForm() { return *mainForm_; }
     tMainContactList& Contacts() { return *contacts_; }
@@ -93,6 +117,13 @@ private:
     void DropSession();
     void RunPendingExit();
     void Quit();
+    // The shell: tray icon, main window actions, status.
+    void SetTrayIcon(int mode, int icon, const QString& tip);
+    void ActionIcon(int mode);
+    void TrayAvailabilityChanged(bool available);
+    void OwnStatusChanged(tStatusesOnline status);
+    void SetMainActions();
+    void OpenWaitingWindow();
 
     const tProgramOptions options_;
     tFolders folders_;
@@ -122,14 +153,17 @@ private:
     std::unique_ptr<tChatForms> chatForms_;
     std::unique_ptr<tSession> session_;
     std::unique_ptr<tMainContactList> contacts_;
+    std::unique_ptr<tTrayPort> tray_;
+    tTrayFlash flash_;
+    tTrayShown trayShown_;
     QString trayCaptionPrefix_;
     QString generalGroup_;  // as the last login applied it: the registration window's first group
 
     bool changeUser_ = false;
     bool mainActivated_ = false;
     bool activatedBefore_ = false;
-    // No tray icon exists yet: without one a hidden main window could not
-    // be brought back, so the window stays shown and closing it leaves.
+    // Without a tray icon a hidden main window could not be brought back:
+    // the window stays shown (hiding minimises) and closing it leaves.
     bool trayIconShown_ = false;
     bool loginRunning_ = false;
     bool departing_ = false;

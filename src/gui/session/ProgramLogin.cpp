@@ -87,12 +87,18 @@ void tProgram::Login()
 
     pictures_->SetBackground(ListBackground(folders_, settings.Background));
     contacts_ = std::make_unique<tMainContactList>(*session_, *pictures_);
-    if (!chatPictures_) {
-        chatPictures_ = std::make_unique<tThemePictureProvider>();
-        animations_ = std::make_unique<tAnimationPool>();
-    }
     chatForms_ = std::make_unique<tChatForms>(*session_, *chatPictures_, animations_.get());
     session_->MessageWindows().SetViews(chatForms_.get());
+    contacts_->View().SetFlashSource(
+        [this] {
+            const QTimer* timer = mainForm_->TimerFlashIcon;
+            return tFlashPhase{timer->isActive(), timer->interval() == tTrayFlash::kLongMs};
+        },
+        [this](int32_t uid) {
+            const tWindow4Contact* window = session_->MessageWindows().Window(uid);
+            if (!window) return tWindowMarks{};
+            return tWindowMarks{window->Unread(), {window->Flashing(), window->FlashInterval() == tTrayFlash::kLongMs}};
+        });
     frontend_->AttachSession(session_.get());
     session_->Login().Add(tLoginStage::ShowMainWindow, [this] { ShowMainWindowAtLogin(); });
     session_->Departure().Add(tDepartureStage::ShowOffline,
@@ -133,6 +139,13 @@ void tProgram::ShowMainWindowAtLogin()
     mainForm_->SetCaption(trayCaptionPrefix_);
     mainForm_->SetContactList(&contacts_->View());
     mainForm_->SetLocked(session_->Presence().Locked());
+    mainForm_->ApplyTexts(session_->Language());
+    mainForm_->ApplyToggles(settings);
+    mainForm_->ApplyCompactMode(settings.CompactMode);
+    SetMainActions();
+    // Into the tray when the desktop has one now; never waited for.
+    ActionIcon(0);
+    mainForm_->UpdateStatusButton(settings.StatusOnline, settings, session_->Language());
     mainForm_->move(settings.Left, settings.Top);
     mainForm_->resize(settings.Width, settings.Height);
     // Hidden by the user's choice only where the tray can bring it back.
@@ -167,11 +180,18 @@ void tProgram::MainFormActivate()
 void tProgram::ShowMainWindow(bool show)
 {
     if (show) {
-        mainForm_->show();
+        if (mainForm_->isMinimized())
+            mainForm_->showNormal();
+        else
+            mainForm_->show();
         mainForm_->raise();
         mainForm_->activateWindow();
     } else {
-        mainForm_->hide();
+        // Without a tray a hidden window could not be brought back.
+        if (trayIconShown_)
+            mainForm_->hide();
+        else
+            mainForm_->showMinimized();
         TrimWorkingSet();
     }
     if (session_) session_->Settings().Visible = show;
@@ -179,9 +199,9 @@ void tProgram::ShowMainWindow(bool show)
 
 void tProgram::MainFormCloseQuery(bool byCloseCommand)
 {
-    if (trayIconShown_)
+    if (trayIconShown_ || !byCloseCommand)
         ShowMainWindow(false);
-    else if (byCloseCommand)
+    else
         Exit();
 }
 

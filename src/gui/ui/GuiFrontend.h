@@ -1,6 +1,7 @@
 #pragma once
 #include "app/Frontend.h"
 
+#include <functional>
 #include <memory>
 
 namespace kestrava {
@@ -29,6 +30,22 @@ public:
     void SetDialogTexts(const tDialogTexts& texts) override { texts_ = texts; }
     const tDialogTexts& DialogTexts() const { return texts_; }
 
+    // The main window and the tray follow the own state and flash while
+    // messages wait.
+    void SetShellHooks(std::function<void(tStatusesOnline)> statusChanged, std::function<void()> messagesWaiting)
+    {
+        statusChanged_ = std::move(statusChanged);
+        messagesWaiting_ = std::move(messagesWaiting);
+    }
+    void OwnStatusChanged(tStatusesOnline status) override
+    {
+        if (statusChanged_) statusChanged_(status);
+    }
+    void MessagesWaiting() override
+    {
+        if (messagesWaiting_) messagesWaiting_();
+    }
+
     void PostServiceMessage(const QString& text, bool show) override;
     // The list's view follows its rows by itself; a window needs a word.
     void RefreshMessageWindow(int32_t uid) override;
@@ -44,6 +61,8 @@ private:
     tDialogTexts texts_;
     tSession* session_ = nullptr;
     bool unattended_ = false;
+    std::function<void(tStatusesOnline)> statusChanged_;
+    std::function<void()> messagesWaiting_;
     std::unique_ptr<TForm1> form1_;
     std::unique_ptr<TServiceLogForm> serviceLog_;
 };

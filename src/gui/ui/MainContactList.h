@@ -1,6 +1,7 @@
 #pragma once
 #include "contacts/ContactListActions.h"
 
+#include <functional>
 #include <memory>
 
 namespace kestrava {

@@ -1,0 +1,398 @@
+// The main window, the tray, its menu and the status pop-up, offscreen and
+// with a tray of the test's own.
+#include "app/Language.h"
+#include "base/SystemRandom.h"
+#include "messaging/ChatForm.h"
+#include "session/Accounts.h"
+#include "session/Program.h"
+#include "session/Session.h"
+#include "session/UnlockForm.h"
+#include "support/Wait.h"
+#include "ui/MainForm.h"
+#include "ui/MainPopupForm.h"
+#include "ui/MiniPopupForm.h"
+#include "ui/StatusIcons.h"
+#include "ui/StatusImages.h"
+#include "ui/ThemeLibrary.h"
+#include "ui/TrayPort.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace kestrava {
+namespace {
+
+// A tray that records what it was asked to show.
+class tFakeTray : public tTrayPort {
+public:
+    bool available = true;
+    bool shown = false;
+    int shows = 0;
+    QIcon icon;
+    QString tip;
+
+    bool Available() const override { return available; }
+    void Show(const QIcon& i, const QString& t) override
+    {
+        shown = true;
+        ++shows;
+        icon = i;
+        tip = t;
+    }
+    void Remove() override { shown = false; }
+    bool Shown() const override { return shown; }
+
+    bool Shows(int index) const
+    {
+        return icon.pixmap(16, 16).toImage() == StatusPixmap(index).scaled(16, 16).toImage();
+    }
+    void Click(tTrayButton button) { emit released(button, QPoint(700, 550)); }
+};
+
+// Runs `act` on the pop-up that the next step opens, from inside its loop.
+template <class T>
+void OnPopup(std::function<void(T&)> act)
+{
+    QTimer::singleShot(0, [act] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* popup = qobject_cast<T*>(widget); popup && popup->isVisible()) return act(*popup);
+        ADD_FAILURE() << "no pop-up open";
+    });
+}
+
+class MainShell : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        port = test::FreeLoopbackPort(3);
+        ASSERT_NE(port, 0);
+        QDir().mkpath(dir.filePath(QStringLiteral("run")));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.filePath(QStringLiteral("run"))));
+        auto accounts = tAccounts::Open(folders, random);
+        ASSERT_TRUE(accounts);
+        const QString password = QStringLiteral("секрет");
+        const tAccountResult result = accounts->Register({.nickName = QStringLiteral("Анна"),
+                                                          .password = password,
+                                                          .confirmation = password,
+                                                          .groupName = QStringLiteral("Склад"),
+                                                          .isMale = false},
+                                                         true);
+        ASSERT_TRUE(result.ok);
+        uid = result.user.uid;
+        WriteSettings("");
+    }
+    void TearDown() override
+    {
+        if (program) program->Exit();
+        program.reset();
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+
+    void WriteSettings(const QByteArray& more)
+    {
+        QFile file(folders.UserFile(uid, tUserFileKind::Settings));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Net]\r\nAutoScan=0\r\nStartIP=0.0.0.1\r\nFinishIP=0.0.0.0\r\n" + more);
+    }
+
+    void Start(bool trayAvailable)
+    {
+        program = std::make_unique<tProgram>(
+            tProgramOptions{.programFolder = QFileInfo(QStringLiteral(KESTRAVA_THEMES_DIR)).path(),
+                            .dataFolder = folders.DataFolder(),
+                            .address = "127.0.0.3",
+                            .port = port,
+                            .unattended = true});
+        auto fake = std::make_unique<tFakeTray>();
+        fake->available = trayAvailable;
+        tray = fake.get();
+        program->SetTray(std::move(fake));
+        int exitCode = -1;
+        ASSERT_TRUE(program->Create(exitCode));
+        program->Start();
+        ASSERT_NE(program->Session(), nullptr);
+    }
+
+    TMainForm& Main() { return program->MainForm(); }
+    tSettings& Settings() { return program->Session()->Settings(); }
+
+    template <class T>
+    static T* Window()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<T*>(widget)) return window;
+        return nullptr;
+    }
+
+    QTemporaryDir dir;
+    tFolders folders{QStringLiteral("/program"), dir.filePath(QStringLiteral("data"))};
+    tSystemRandom random;
+    uint16_t port = 0;
+    int32_t uid = 0;
+    std::unique_ptr<tProgram> program;
+    tFakeTray* tray = nullptr;
+};
+
+TEST_F(MainShell, WithATrayCloseEscAndTheHideButtonOnlyHideAndRecordIt)
+{
+    Start(true);
+    EXPECT_TRUE(tray->shown);
+    EXPECT_TRUE(tray->Shows(IconList::Online));
+    EXPECT_TRUE(tray->tip.startsWith(QStringLiteral(" Kestrava (")));
+    EXPECT_TRUE(Main().TrayMode());
+    EXPECT_TRUE(Main().windowFlags() & Qt::FramelessWindowHint);
+    ASSERT_TRUE(Main().isVisible());
+
+    const std::function<void()> hides[] = {
+        [&] { Main().close(); },
+        [&] { QTest::keyClick(&Main(), Qt::Key_Escape); },
+        [&] { Main().ButtonHide->click(); },
+    };
+    for (const auto& hide : hides) {
+        hide();
+        EXPECT_FALSE(Main().isVisible());
+        EXPECT_FALSE(Settings().Visible);
+        EXPECT_NE(program->Session(), nullptr);
+        // A left click on the icon brings it back.
+        tray->Click(tTrayButton::Left);
+        EXPECT_TRUE(Main().isVisible());
+        EXPECT_TRUE(Settings().Visible);
+    }
+    tray->Click(tTrayButton::Left);
+    EXPECT_FALSE(Main().isVisible());
+
+    // A dialog closed while the main window is hidden leaves the program running.
+    EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
+    {
+        QDialog dialog;
+        QTimer::singleShot(0, &dialog, &QDialog::reject);
+        dialog.exec();
+    }
+    QApplication::processEvents();
+    EXPECT_FALSE(program->QuitRequested());
+    EXPECT_NE(program->Session(), nullptr);
+}
+
+TEST_F(MainShell, WithoutATrayHidingMinimisesAndLockingAsksAtOnce)
+{
+    Start(false);
+    EXPECT_FALSE(program->TrayIconShown());
+    EXPECT_FALSE(Main().TrayMode());
+    EXPECT_FALSE(Main().windowFlags() & Qt::FramelessWindowHint);
+    QTest::keyClick(&Main(), Qt::Key_Escape);
+    EXPECT_TRUE(Main().isMinimized() || Main().windowState() & Qt::WindowMinimized);
+    EXPECT_FALSE(Settings().Visible);
+
+    Main().ButtonLock->click();
+    EXPECT_TRUE(program->Session()->Presence().Locked());
+    EXPECT_TRUE(Main().Locked());
+    TUnlockForm* unlock = Window<TUnlockForm>();
+    ASSERT_NE(unlock, nullptr);
+    EXPECT_TRUE(unlock->isVisible());
+    // Locked: nothing but unlocking clicks.
+    EXPECT_FALSE(Main().ButtonStatusOnline->isEnabled());
+    EXPECT_TRUE(Main().ButtonUnlock->isEnabled());
+    unlock->EditPassword->setText(QStringLiteral("секрет"));
+    unlock->EditPasswordReturnPressed();
+    EXPECT_FALSE(Main().Locked());
+    EXPECT_TRUE(Main().ButtonStatusOnline->isEnabled());
+
+    // A tray that appears later takes the program in.
+    tray->available = true;
+    emit tray->availabilityChanged(true);
+    EXPECT_TRUE(program->TrayIconShown());
+    EXPECT_TRUE(tray->shown);
+    EXPECT_TRUE(Main().TrayMode());
+}
+
+TEST_F(MainShell, TrayClicks)
+{
+    Start(true);
+    ASSERT_TRUE(Main().isVisible());
+    // Right: the menu; a click meanwhile does nothing more.
+    bool sawMenu = false;
+    OnPopup<TMainPopupForm>([&](TMainPopupForm& menu) {
+        sawMenu = true;
+        tray->Click(tTrayButton::Left);
+        EXPECT_TRUE(Main().isVisible());
+        QTest::keyClick(&menu, Qt::Key_Escape);
+    });
+    tray->Click(tTrayButton::Right);
+    EXPECT_TRUE(sawMenu);
+
+    // Locked: both buttons ask for the password.
+    program->LockProgram();
+    for (const tTrayButton button : {tTrayButton::Left, tTrayButton::Right}) {
+        TUnlockForm* unlock = Window<TUnlockForm>();
+        if (unlock) unlock->hide();
+        tray->Click(button);
+        unlock = Window<TUnlockForm>();
+        ASSERT_NE(unlock, nullptr);
+        EXPECT_TRUE(unlock->isVisible());
+    }
+}
+
+TEST_F(MainShell, WaitingMessagesFlashTheTrayAndALeftClickOpensTheirWindow)
+{
+    Start(true);
+    tSession& session = *program->Session();
+    constexpr int32_t kBoris = 20000002;
+    session.Contacts().PlaceContact(kBoris, "Bo&ris<", "Office", "127.0.0.9", true, "General");
+    tWindow4Contact* window = session.MessageWindows().WindowFor(kBoris);
+    ASSERT_NE(window, nullptr);
+    window->SetUnread(true);
+    window->StartFlashing();
+    ASSERT_TRUE(Main().TimerFlashIcon->isActive());
+
+    program->TimerFlashIconTimer();
+    EXPECT_TRUE(tray->Shows(IconList::Blank));
+    EXPECT_EQ(tray->tip, QStringLiteral("Bo&&ris") + QChar(0x2039));
+    program->TimerFlashIconTimer();
+    EXPECT_TRUE(tray->Shows(IconList::MessageWaiting));
+    tray->Click(tTrayButton::Left);
+    auto& form = dynamic_cast<TChatForm&>(window->View());
+    EXPECT_TRUE(form.isVisible());
+    window->Seen();
+    program->TimerFlashIconTimer();
+    EXPECT_FALSE(Main().TimerFlashIcon->isActive());
+    EXPECT_TRUE(tray->Shows(IconList::Online));
+    // The same picture and tip again are not sent to the desktop again.
+    const int shows = tray->shows;
+    session.Presence().ChooseStatus(tStatusesOnline::Online);
+    EXPECT_EQ(tray->shows, shows);
+
+    // The departure stops the flashing and says goodbye in the tip.
+    window->SetUnread(true);
+    window->StartFlashing();
+    program->Exit();
+    EXPECT_FALSE(Main().TimerFlashIcon->isActive());
+    EXPECT_FALSE(tray->shown);
+    EXPECT_EQ(tray->tip, QStringLiteral("Bye-bye!"));
+    EXPECT_TRUE(tray->Shows(IconList::Offline));
+}
+
+TEST_F(MainShell, StatusFromTheButtonAndTheTrayMenuAndExitAfterTheMenuCloses)
+{
+    Start(true);
+    // The pop-up offers the five states with the last one pre-selected.
+    OnPopup<TMiniPopupForm>([](TMiniPopupForm& popup) {
+        EXPECT_EQ(popup.Selected(), 4);
+        EXPECT_EQ(popup.height(), 5 * TMiniPopupForm::kRowHeight + 6);
+        popup.Choose(3);
+    });
+    Main().ButtonStatusOnline->click();
+    EXPECT_EQ(Settings().StatusOnline, tStatusesOnline::Busy);
+    EXPECT_TRUE(tray->Shows(int(tStatusesOnline::Busy)));
+
+    OnPopup<TMainPopupForm>(
+        [](TMainPopupForm& menu) { menu.Choose(menu.IndexOf(tTrayMenuItem::Status, tStatusesOnline::Away)); });
+    program->ShowTrayMenu(QPoint(790, 590));
+    EXPECT_EQ(Settings().StatusOnline, tStatusesOnline::Away);
+    EXPECT_TRUE(tray->Shows(int(tStatusesOnline::Away)));
+    EXPECT_EQ(Main().ButtonStatusOnline->text(), program->Session()->Language().StatusName(tStatusesOnline::Away));
+
+    // Exit chosen in the menu waits for the top-level loop, and runs once.
+    QSignalSpy quit(program.get(), &tProgram::quitRequested);
+    OnPopup<TMainPopupForm>([](TMainPopupForm& menu) {
+        // Opened at the bottom-right corner: up and left of the point.
+        EXPECT_LE(menu.geometry().bottom(), 590);
+        EXPECT_LE(menu.geometry().right(), 790);
+        menu.Choose(menu.IndexOf(tTrayMenuItem::Exit));
+    });
+    program->ShowTrayMenu(QPoint(790, 590));
+    EXPECT_NE(program->Session(), nullptr);
+    EXPECT_TRUE(test::WaitFor([&] { return program->QuitRequested(); }, 5000));
+    EXPECT_EQ(program->Session(), nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(quit.count(), 1);
+}
+
+TEST(MainWindowSeams, AMissingActionLeavesItsControlDisabled)
+{
+    auto theme = tThemeLibrary::Load(ThemeLibraryFile(QStringLiteral(KESTRAVA_THEMES_DIR)));
+    ASSERT_TRUE(theme);
+    TMainForm form;
+    const struct {
+        QAbstractButton* button;
+        tMainAction action;
+    } table[] = {
+        {form.ButtonShowGroups, tMainAction::ShowGroups},
+        {form.ButtonSound, tMainAction::Sound},
+        {form.ButtonFormInFront, tMainAction::FormInFront},
+        {form.ButtonMessage2All, tMainAction::Message2All},
+        {form.ButtonSetup, tMainAction::Setup},
+        {form.ButtonPersonalStatus, tMainAction::PersonalStatus},
+        {form.ButtonSearchUsers, tMainAction::SearchUsers},
+        {form.ButtonInternet, tMainAction::Internet},
+        {form.ButtonStatusOnline, tMainAction::StatusPopup},
+        {form.ButtonLock, tMainAction::Lock},
+    };
+    for (const auto& row : table) EXPECT_FALSE(row.button->isEnabled()) << row.button->objectName().toStdString();
+    EXPECT_FALSE(form.ButtonOnlineContacts->isEnabled());
+
+    int runs = 0;
+    form.Actions().Set(tMainAction::Setup, [&runs] { ++runs; });
+    form.RefreshControls();
+    EXPECT_TRUE(form.ButtonSetup->isEnabled());
+    EXPECT_FALSE(form.ButtonInternet->isEnabled());
+    form.ButtonSetup->click();
+    EXPECT_EQ(runs, 1);
+    form.ButtonInternet->click();
+    EXPECT_FALSE(form.Actions().Run(tMainAction::Internet));
+
+    for (const bool locked : {true, false}) {
+        form.SetLocked(locked);
+        form.SetDeparting(!locked);
+        EXPECT_FALSE(form.ButtonSetup->isEnabled());
+    }
+    form.SetDeparting(false);
+    EXPECT_TRUE(form.ButtonSetup->isEnabled());
+
+    // Compact mode leaves only the list.
+    form.ApplyCompactMode(true);
+    EXPECT_TRUE(form.TopPanel->isHidden());
+    EXPECT_TRUE(form.BottomPanel->isHidden());
+    form.ApplyCompactMode(false);
+    EXPECT_FALSE(form.BottomPanel->isHidden());
+}
+
+TEST(TrayMenu, ItemsUnderThePointer)
+{
+    auto theme = tThemeLibrary::Load(ThemeLibraryFile(QStringLiteral(KESTRAVA_THEMES_DIR)));
+    ASSERT_TRUE(theme);
+    tLanguageTexts texts;
+    TMainPopupForm menu(texts, QStringLiteral(" Настройки "), QStringLiteral(" Интернет "), {});
+    const int showHide = menu.IndexOf(tTrayMenuItem::ShowHide);
+    const int setup = menu.IndexOf(tTrayMenuItem::Setup);
+    const int online = menu.IndexOf(tTrayMenuItem::Status, tStatusesOnline::Online);
+    const int exit = menu.IndexOf(tTrayMenuItem::Exit);
+    // Show/Hide at 3, a separator of 7, Setup at 28, ... Exit last.
+    const struct {
+        int y;
+        int item;
+    } cases[] = {{-5, showHide}, {2, showHide}, {20, showHide}, {27, setup}, {500, exit}};
+    for (const auto& c : cases) EXPECT_EQ(menu.ItemAt(c.y), c.item) << c.y;
+    EXPECT_EQ(menu.height(), 3 + 11 * 18 + 4 * 7 + 3);
+    EXPECT_GT(online, setup);
+    // Setup has no window yet: choosing it does nothing.
+    menu.show();
+    menu.Choose(setup);
+    EXPECT_TRUE(menu.isVisible());
+    menu.Choose(exit);
+    EXPECT_FALSE(menu.isVisible());
+}
+
+}  // namespace
+}  // namespace kestrava
