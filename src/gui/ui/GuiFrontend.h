@@ -1,6 +1,7 @@
 #pragma once
 #include "app/Frontend.h"
 
+#include <functional>
 #include <memory>
 
 namespace kestrava {
@@ -34,6 +35,9 @@ public:
     const tDialogTexts& DialogTexts() const { return texts_; }
 
     void PostServiceMessage(const QString& text, bool show) override;
+    // The service messages window that shows what is posted; until one is
+    // set, a plain list does.
+    void SetServiceWindow(std::function<void(const QString& text)> show) { serviceWindow_ = std::move(show); }
     void RebuildContactList() override;
     void RepaintContactList() override;
 
@@ -50,6 +54,7 @@ private:
     bool unattended_ = false;
     std::unique_ptr<TForm1> form1_;
     std::unique_ptr<TServiceLogForm> serviceLog_;
+    std::function<void(const QString&)> serviceWindow_;
 };
 
 }  // namespace kestrava
