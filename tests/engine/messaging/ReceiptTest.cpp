@@ -101,12 +101,14 @@ TEST(SpamFilter, FindsListedWordsFoldingOnlyLatinLetters)
         {{QStringLiteral("viagra")}, false, QStringLiteral("buy VIAGRA"), true, QStringLiteral("viagra")},
         {{QStringLiteral("viagra")}, true, QStringLiteral("buy VIAGRA"), false, {}},
         {{QString()}, false, QStringLiteral("anything"), false, {}},
-        // blanks belong to the word; the first word found is named
+        // blanks belong to the word
         {{QStringLiteral(" ab "), QStringLiteral("cd")},
          false,
-         QStringLiteral("xabx cd ab "),
+         QStringLiteral("xabx cd ab"),
          true,
          QStringLiteral("cd")},
+        // the first word of the list that is found is named, wherever it stands
+        {{QStringLiteral(" ab "), QStringLiteral("cd")}, false, QStringLiteral("cd ab "), true, QStringLiteral(" ab ")},
     };
     for (const tCase& c : cases) {
         tContactSettings settings;
