@@ -25,6 +25,13 @@ QStringList Anchors(const QTextDocument& document)
 
 const QDateTime kWhen(QDate(2026, 3, 10), QTime(10, 20, 0));
 
+// With KESTRAVA_SHOTS set to a folder, the windows are saved there to be looked at.
+void Shot(QWidget& window, const char* name)
+{
+    const QString folder = qEnvironmentVariable("KESTRAVA_SHOTS");
+    if (!folder.isEmpty()) window.grab().save(folder + u'/' + QLatin1String(name) + QStringLiteral(".png"));
+}
+
 TEST(ServiceMessageFormTest, AHiddenWindowComesUpAsTheModeSays)
 {
     test::tColouredPictures pictures;
@@ -60,6 +67,7 @@ TEST(ServiceMessageFormTest, AddressesBecomeLinksLinesBreakAndTheButtonsWork)
     EXPECT_TRUE(form.SentMessage->toPlainText().contains(QStringLiteral("второе")));
     EXPECT_TRUE(form.SentMessage->toPlainText().contains(QStringLiteral("ok")));
 
+    Shot(form, "service");
     form.ButtonClearDialog->click();
     EXPECT_TRUE(form.SentMessage->toPlainText().trimmed().isEmpty());
     QTest::keyClick(&form, Qt::Key_Escape);
@@ -75,6 +83,8 @@ TEST(AnecdoteFormTest, TheNewestAnecdoteReplacesTheLastAndWaitsMinimized)
     EXPECT_TRUE(form.Timer_Flash.isActive());
     form.ShowAnecdote(QStringLiteral("Второй"));
     EXPECT_EQ(form.Memo->toPlainText(), QStringLiteral("Второй"));
+    form.showNormal();
+    Shot(form, "anecdote");
     EXPECT_EQ(form.windowTitle(), QStringLiteral(" Анекдот корпоративный"));
     QTest::keyClick(&form, Qt::Key_Escape);
     EXPECT_FALSE(form.isVisible());

@@ -19,10 +19,17 @@ void RenderServiceMessage(tItemSink& view, const QByteArray& text, const tUrlPre
     QByteArray plain = text;
     plain.replace('\x01', ' ');
     plain.replace('\x02', ' ');
-    QByteArray encoded, pending;
-    const QByteArray rest = EncodeLinks(plain, encoded, prefixes, pending);
+    // Line by line: a line break is no blank, and a link must start a word.
+    QByteArray encoded;
+    const QList<QByteArray> lines = plain.split('\x1f');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0) encoded += '\x1f';
+        QByteArray pending;
+        const QByteArray rest = EncodeLinks(lines[i], encoded, prefixes, pending);
+        encoded += rest;
+    }
     static const tSmileyCodes kNoSmileys;
-    RenderMessageText(view, encoded + rest, kNoSmileys);
+    RenderMessageText(view, encoded, kNoSmileys);
 }
 
 }  // namespace kestrava
