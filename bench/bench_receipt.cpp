@@ -5,6 +5,7 @@
 #include "messaging/History.h"
 #include "messaging/MessageWindows.h"
 #include "messaging/Receipt.h"
+#include "net/WindowConnection.h"
 #include "support/BenchSupport.h"
 
 #include <algorithm>
@@ -23,6 +24,9 @@ double Percentile(std::vector<double> values, double p)
 
 bool Open(tSession& session, int32_t uid)
 {
+    // A window that messages brought up has made its connection already.
+    const tWindowConnection* made = session.Outbox().WindowConnection(uid);
+    if (made && made->IsOpen()) return true;
     std::optional<bool> connected;
     const auto connection = QObject::connect(&session.MessageWindows(), &tMessageWindows::connectionOpened,
                                              [&](int32_t, bool ok) { connected = ok; });

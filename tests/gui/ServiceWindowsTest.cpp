@@ -14,12 +14,13 @@ using namespace kestrava;
 
 namespace {
 
+// The texts shown as links.
 QStringList Anchors(const QTextDocument& document)
 {
     QStringList anchors;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
         for (auto it = block.begin(); !it.atEnd(); ++it)
-            if (it.fragment().charFormat().isAnchor()) anchors << it.fragment().charFormat().anchorHref();
+            if (it.fragment().charFormat().isAnchor()) anchors << it.fragment().text();
     return anchors;
 }
 
