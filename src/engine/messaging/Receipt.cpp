@@ -19,6 +19,8 @@
 #include "net/Outbox.h"
 #include "presence/Presence.h"
 
+#include <algorithm>
+
 namespace kestrava {
 
 namespace {
@@ -207,16 +209,16 @@ void tReceipt::Remember(const tReceived& line, const tHandled& answer)
 
 void tReceipt::Hold(const tReceived& line)
 {
-    const bool greeted = std::any_of(held_.begin(), held_.end(), [&](const tHeld& h) {
-        return h.line.senderUid == line.senderUid && h.line.address == line.address;
+    const bool greeted = std::any_of(held_.begin(), held_.end(), [&](const tReceived& h) {
+        return h.senderUid == line.senderUid && h.address == line.address;
     });
-    const bool again = std::any_of(held_.begin(), held_.end(), [&](const tHeld& h) {
-        return h.line.senderUid == line.senderUid && h.line.messageId == line.messageId;
+    const bool again = std::any_of(held_.begin(), held_.end(), [&](const tReceived& h) {
+        return h.senderUid == line.senderUid && h.messageId == line.messageId;
     });
     if (!again) {
         // The oldest goes when the list is full: unanswered, it comes back.
         if (held_.size() >= kMaxHeld) held_.erase(held_.begin());
-        held_.push_back({line});
+        held_.push_back(line);
     }
     emit deferred(line.senderUid, line.messageId);
     if (!greeted)
@@ -227,17 +229,17 @@ void tReceipt::ReleaseHeld(int32_t uid)
 {
     const int contact = s_.contacts.FindContactByUid(uid);
     if (contact < 0 || held_.empty()) return;
-    std::vector<tHeld> release;
-    std::erase_if(held_, [&](const tHeld& h) {
-        if (h.line.senderUid != uid) return false;
+    std::vector<tReceived> release;
+    std::erase_if(held_, [&](const tReceived& h) {
+        if (h.senderUid != uid) return false;
         release.push_back(h);
         return true;
     });
-    for (tHeld& h : release) {
-        h.line.contact = s_.contacts.FindContactByUid(uid);
-        if (h.line.contact < 0) return;
-        const tHandled answer = ReceiveTextMessage(h.line);
-        if (!answer.refused) Reply(h.line, answer);
+    for (tReceived& line : release) {
+        line.contact = s_.contacts.FindContactByUid(uid);
+        if (line.contact < 0) return;
+        const tHandled answer = ReceiveTextMessage(line);
+        if (!answer.refused) Reply(line, answer);
     }
 }
 

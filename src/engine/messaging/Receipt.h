@@ -69,10 +69,6 @@ signals:
     void autoAnswered(int32_t uid, const QByteArray& text);
 
 private:
-    struct tHeld {
-        tReceived line;
-    };
-
     tHandled Accept(const tReceived& line);
     void Hold(const tReceived& line);
     void ReleaseHeld(int32_t uid);
@@ -82,7 +78,7 @@ private:
     void Reply(const tReceived& line, const tHandled& answer);
 
     const tServices s_;
-    std::vector<tHeld> held_;
+    std::vector<tReceived> held_;
     // The answers given lately, by sender and id.
     QHash<quint64, tHandled> recent_;
     std::deque<quint64> recentOrder_;
