@@ -30,7 +30,10 @@ void tPeerConsole::Attach(tSession* session)
                                           [session](const QByteArray& address) { session->SendWelcome(address); });
     files_ = std::make_unique<tFileConsole>(session->Files(), &tPeerConsole::Print);
     contactSettings_ = std::make_unique<tContactSettingsConsole>(session->ContactSettings(), &tPeerConsole::Print);
-    messages_ = new tMessageConsole(session->MessageWindows(), session->Dispatcher(), session->OwnUid(), &Print, this);
+    messages_ = new tMessageConsole(session->MessageWindows(), &Print, this);
+    receipt_ = new tReceiptConsole({session->Settings(), session->Contacts(), session->Outbox(),
+                                    session->ContactSettings(), session->Receipt(), session->Service()},
+                                   &idle_, &Print, this);
     connect(&session->Dispatcher(), &tDispatcher::lineDispatched, this,
             [](const QByteArray& address, const QByteArray& payload) {
                 Print(QStringLiteral("line ") + QString::fromLatin1(address) + u' ' + FromCp1251(payload));
@@ -61,9 +64,9 @@ void tPeerConsole::ShowNotice(const QString& text)
     Print(QStringLiteral("notice ") + text);
 }
 
-void tPeerConsole::PostServiceMessage(const QString& text, bool)
+void tPeerConsole::PlaySound(const QString& event, const QString& file)
 {
-    Print(QStringLiteral("service ") + text);
+    Print(QStringLiteral("sound ") + (event.isEmpty() ? file : event));
 }
 
 void tPeerConsole::ReadInput()
@@ -152,6 +155,7 @@ bool tPeerConsole::Command(const QString& line)
     }
     if (contacts_->Command(line) || files_->Command(line) || contactSettings_->Command(line)) return true;
     if (messages_ && messages_->Command(line)) return true;
+    if (receipt_ && receipt_->Command(line)) return true;
     error(QStringLiteral("unknown command: ") + line);
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/Frontend.h"
 #include "contacts/ContactConsole.h"
+#include "messaging/ReceiptConsole.h"
 #include "session/Session.h"
 
 #include <QObject>
@@ -30,7 +31,10 @@ public:
     // tFrontend
     tDialogButton MessageDialog(const QString& text, tDialogKind kind, unsigned buttons) override;
     void ShowNotice(const QString& text) override;
-    void PostServiceMessage(const QString& text, bool show) override;
+    void PlaySound(const QString& event, const QString& file) override;
+
+    // The idle time the session is given; "idle" sets it.
+    tSetIdleSource& Idle() { return idle_; }
 
     static void Print(const QString& line);
 
@@ -42,6 +46,8 @@ private:
     std::unique_ptr<tFileConsole> files_;
     std::unique_ptr<tContactSettingsConsole> contactSettings_;
     tMessageConsole* messages_ = nullptr;
+    tReceiptConsole* receipt_ = nullptr;
+    tSetIdleSource idle_;
     QSocketNotifier stdinNotifier_;
     QByteArray pending_;
     bool quitting_ = false;

@@ -70,8 +70,10 @@ int main(int argc, char** argv)
         QStringLiteral("history-key"),
         QStringLiteral("Key of the history files, in hexadecimal (with --uid; default: one made from the UID)."),
         QStringLiteral("hex"));
+    const QCommandLineOption computerOption(
+        QStringLiteral("computer"), QStringLiteral("Computer name (default: this host's)."), QStringLiteral("name"));
     parser.addOptions({addressOption, portOption, dataOption, uidOption, nameOption, groupOption, sexOption, scanOption,
-                       noScanOption, userOption, passwordOption, historyKeyOption});
+                       noScanOption, userOption, passwordOption, historyKeyOption, computerOption});
     parser.process(app);
 
     auto fail = [](const QString& text) {
@@ -130,6 +132,8 @@ int main(int argc, char** argv)
     config.listenAddress = address;
     config.port = uint16_t(port);
     config.frontend = &console;
+    config.idleSource = &console.Idle();
+    config.computerName = parser.value(computerOption).toLower().toLatin1();
     config.uid = uid;
     config.userName = ToCp1251(parser.value(nameOption));
     config.groupName = ToCp1251(parser.value(groupOption));

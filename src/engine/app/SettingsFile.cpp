@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace kestrava {
 
@@ -226,7 +227,88 @@ void SettleScanRange(tSettings& s, const QByteArray& ownAddress)
     s.FinishIP = prefix + QStringLiteral("254");
 }
 
+// Sets the one key it is given, from its value as the file writes it.
+class tSetter {
+public:
+    tSetter(QByteArrayView section, QByteArrayView key, const QByteArray& value)
+        : section_(section), key_(key), value_(value)
+    {
+    }
+    bool Found() const { return found_; }
+    bool Valid() const { return valid_; }
+
+    void Section(const char* name) { inSection_ = section_.compare(name, Qt::CaseInsensitive) == 0; }
+    void Integer(QByteArrayView key, int32_t& value, tAccess = tAccess::ReadWrite)
+    {
+        if (const auto v = Number(key)) value = int32_t(*v);
+    }
+    void Byte(QByteArrayView key, uint8_t& value)
+    {
+        if (const auto v = Number(key)) value = uint8_t(*v);
+    }
+    void Word(QByteArrayView key, uint16_t& value)
+    {
+        if (const auto v = Number(key)) value = uint16_t(*v);
+    }
+    void Bool(QByteArrayView key, bool& value, tAccess = tAccess::ReadWrite)
+    {
+        if (const auto v = Number(key)) value = *v != 0;
+    }
+    void Text(QByteArrayView key, QString& value, tAccess = tAccess::ReadWrite)
+    {
+        if (Mine(key)) value = FromCp1251(value_);
+    }
+    void Base64Text(QByteArrayView key, QString& value)
+    {
+        if (Mine(key)) value = FromCp1251(DecodeBase64(value_));
+    }
+    void Status(QByteArrayView key, tStatusesOnline& value, tStatusesOnline)
+    {
+        if (!Mine(key)) return;
+        const auto status = StatusFromName(value_);
+        valid_ = status.has_value();
+        if (status) value = *status;
+    }
+    void Arrived(QByteArrayView key, tShowArrivedMessage& value)
+    {
+        if (!Mine(key)) return;
+        valid_ = false;
+        for (size_t i = 0; i < kArrivedNames.size(); ++i)
+            if (value_.compare(kArrivedNames[i], Qt::CaseInsensitive) == 0) {
+                value = static_cast<tShowArrivedMessage>(i);
+                valid_ = true;
+            }
+    }
+
+private:
+    bool Mine(QByteArrayView key)
+    {
+        if (!inSection_ || key != key_) return false;
+        found_ = true;
+        return true;
+    }
+    std::optional<qlonglong> Number(QByteArrayView key)
+    {
+        if (!Mine(key)) return std::nullopt;
+        bool ok = false;
+        const qlonglong v = value_.toLongLong(&ok, 0);
+        valid_ = ok;
+        return ok ? std::optional<qlonglong>(v) : std::nullopt;
+    }
+
+    QByteArrayView section_, key_;
+    const QByteArray& value_;
+    bool inSection_ = false, found_ = false, valid_ = true;
+};
+
 }  // namespace
+
+bool SetUserSetting(tSettings& settings, QByteArrayView section, QByteArrayView key, const QByteArray& value)
+{
+    tSetter setter(section, key, value);
+    VisitSettings(setter, settings);
+    return setter.Found() && setter.Valid();
+}
 
 void ReadUserSettings(const QString& path, const QByteArray& ownAddress, tSettings& settings,
                       const tSettingsReadOptions& options)

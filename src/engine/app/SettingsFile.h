@@ -33,6 +33,10 @@ void ReadUserSettings(const QString& path, const QByteArray& ownAddress, tSettin
 // the file could not be read or saved; the caller carries on regardless.
 bool WriteUserSettings(const QString& path, const tSettings& settings);
 
+// Sets one setting at run time from its section, key and value as the
+// file writes them; false for an unknown key or a value it cannot take.
+bool SetUserSetting(tSettings& settings, QByteArrayView section, QByteArrayView key, const QByteArray& value);
+
 // The two keys the start-up window reads before anyone has logged in.
 struct tStartupKeys {
     uint8_t Delay = 0;

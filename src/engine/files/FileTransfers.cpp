@@ -182,7 +182,13 @@ void tFileTransfers::ProcessReceivedFile()
 
 void tFileTransfers::PresentReceivedFiles()
 {
-    if (!pendingNotice_.isEmpty()) frontend_.PostServiceMessage(std::exchange(pendingNotice_, {}), true);
+    if (!pendingNotice_.isEmpty()) {
+        const QString notice = std::exchange(pendingNotice_, {});
+        if (servicePost_)
+            servicePost_(notice, true);
+        else
+            frontend_.PostServiceMessage(notice, true);
+    }
     if (!pendingFolder_.isEmpty()) emit openFolderRequested(std::exchange(pendingFolder_, {}), pendingFolderMinimized_);
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/ServicePost.h"
 #include "files/FileDataSender.h"
 #include "files/FileReceiver.h"
 #include "files/FileSendingThread.h"
@@ -66,6 +67,8 @@ public:
         int requestTimeoutMs = 120000;
     };
     using tPayloadConsumer = std::function<void(int32_t uid, const QString& path, const QByteArray& name)>;
+    // Where the received-file notice is posted; without it, straight to the frontend.
+    void SetServicePost(tServicePost post) { servicePost_ = std::move(post); }
 
     tFileTransfers(const tConfig& config, const tFolders& folders, const tSettings& settings, tContacts& contacts,
                    tOutbox& outbox, tDispatcher& dispatcher, tSupervisor& supervisor, tFrontend& frontend,
@@ -146,6 +149,7 @@ private:
     tContacts& contacts_;
     tOutbox& outbox_;
     tFrontend& frontend_;
+    tServicePost servicePost_;
     const tClock& clock_;
     tErrorLog& errorLog_;
 

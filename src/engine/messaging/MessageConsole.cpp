@@ -39,13 +39,9 @@ std::optional<int32_t> Uid(const QString& word)
 
 }  // namespace
 
-tMessageConsole::tMessageConsole(tMessageWindows& windows, tDispatcher& dispatcher, int32_t ownUid, tPrint print,
-                                 QObject* parent)
+tMessageConsole::tMessageConsole(tMessageWindows& windows, tPrint print, QObject* parent)
     : QObject(parent), windows_(windows), print_(std::move(print))
 {
-    connect(&dispatcher, &tDispatcher::lineDispatched, this, [this, ownUid](const QByteArray&, const QByteArray& line) {
-        if (const std::optional<QString> event = MessageEvent(line, ownUid)) print_(*event);
-    });
     connect(&windows, &tMessageWindows::messageSent, this, [this](int32_t uid, int32_t id, const QByteArray& text) {
         print_(QStringLiteral("sent %1 %2 ").arg(uid).arg(id) + QString::fromLatin1(EncodeBase64(text)));
     });

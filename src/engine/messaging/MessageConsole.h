@@ -31,9 +31,7 @@ class tMessageWindows;
 //                      -> open URL (what the desktop would be asked to open)
 //                      or refused TARGET
 //
-// Other events: "message UID ID BASE64 TEXT" (a text message arrived: its
-// sender, id, bytes, and a readable form with "\n" for a line break),
-// "delivered UID ID ok|banned" (a report marked a sent message), "typing UID"
+// Other events: "delivered UID ID ok|banned" (a report marked a sent message), "typing UID"
 // (the contact's typing is shown), "error TEXT".
 class tMessageConsole : public QObject {
     Q_OBJECT
@@ -41,8 +39,7 @@ class tMessageConsole : public QObject {
 public:
     using tPrint = std::function<void(const QString& line)>;
 
-    tMessageConsole(tMessageWindows& windows, tDispatcher& dispatcher, int32_t ownUid, tPrint print,
-                    QObject* parent = nullptr);
+    tMessageConsole(tMessageWindows& windows, tPrint print, QObject* parent = nullptr);
 
     // Runs the line when its verb is one of the commands above.
     bool Command(const QString& line);

@@ -11,6 +11,7 @@
 #include "messaging/History.h"
 #include "messaging/MessageHeading.h"
 #include "messaging/MessageText.h"
+#include "messaging/ServiceMessages.h"
 #include "messaging/StatusBlock.h"
 #include "net/Dispatcher.h"
 #include "net/Outbox.h"
@@ -182,17 +183,25 @@ tHandled tMessageWindows::ReceiveDeliveryReport(const tReceived& line, bool refu
 {
     tWindow4Contact* window = line.contact >= 0 ? Window(line.senderUid) : nullptr;
     if (!window) return {};
+    // Only a report on one of our own messages counts: an unknown id (a
+    // forged report, an old one, an automatic answer's -1) changes nothing.
+    bool matched = false;
     try {
-        if (window->DeliveryReport(line.messageId, refused)) {
+        matched = window->DeliveryReport(line.messageId, refused);
+        if (matched) {
             window->View().ScrollToEnd();
             emit delivered(line.senderUid, line.messageId, refused);
         }
     } catch (...) {
         // A mark that cannot be drawn leaves the conversation as it was.
     }
-    if (refused && line.fields == "1") {
-        const QString name = StripControlChars(FromCp1251(contacts_.DisplayName(line.contact)));
-        frontend_.PostServiceMessage(QStringLiteral("Заблокированно сообщение для контакта '") + name + u'\'', true);
+    if (matched && refused && line.fields == "1") {
+        const QString text = QStringLiteral("Заблокированно сообщение для контакта '") +
+                             ServiceName(FromCp1251(contacts_.DisplayName(line.contact))) + u'\'';
+        if (service_)
+            service_->PostServiceMessage(text, true);
+        else
+            frontend_.PostServiceMessage(text, true);
     }
     return {};
 }
@@ -252,6 +261,11 @@ QString tMessageWindows::TrayTip(int32_t uid) const
 bool tMessageWindows::Locked() const
 {
     return presence_.Locked();
+}
+
+void tMessageWindows::FlashMainTray()
+{
+    if (views_) views_->FlashMainTray();
 }
 
 // --- departure -----------------------------------------------------------------------------

@@ -23,6 +23,7 @@ class tLanguageTexts;
 class tOutbox;
 class tPresence;
 class tRandom;
+class tServiceMessages;
 struct tSettings;
 
 // The message windows of the session, one per contact the user talks to,
@@ -49,6 +50,9 @@ public:
     // Where sent messages are logged and from where a new window shows the
     // last ones; without it nothing is logged.
     void SetHistory(tHistory* history) { history_ = history; }
+    // Where the service message of a reported ban goes; without it, to the
+    // frontend.
+    void SetService(tServiceMessages* service) { service_ = service; }
 
     // --- the windows ----------------------------------------------------------------
     // The contact's window, made (not shown) when it has none; null when the
@@ -93,6 +97,7 @@ public:
     // A contact's name as a tray icon's tip shows it.
     QString TrayTip(int32_t uid) const;
     bool Locked() const;
+    void FlashMainTray();
 
 signals:
     void messageSent(int32_t uid, int32_t id, const QByteArray& text);
@@ -123,6 +128,7 @@ private:
     tRandom& random_;
     tWindowViews* views_ = nullptr;
     tHistory* history_ = nullptr;
+    tServiceMessages* service_ = nullptr;
     tUrlPrefixes prefixes_;
     tSmileyCodes smileys_;
     QDateTime lastKeyTime_;

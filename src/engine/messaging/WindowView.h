@@ -29,6 +29,11 @@ public:
     // minimized one is restored only when asked.
     virtual void Present(bool restore) = 0;
     virtual void Conceal() = 0;
+    // Minimized before it is shown: it then comes up on the taskbar only.
+    virtual void SetMinimized(bool) {}
+    // Over every other window for a moment, without moving, sizing or
+    // taking the focus.
+    virtual void SetOnTop(bool) {}
 
     // One frame of the typing animation; an empty text clears the panel.
     virtual void ShowTypingFrame(const QString& text, const std::vector<bool>& white) = 0;
@@ -50,6 +55,9 @@ public:
     virtual std::unique_ptr<tWindowView> CreateView(tWindow4Contact& window) = 0;
     // The typing notice of a contact whose window is not shown.
     virtual void ShowTypingNotice(int32_t /*uid*/) {}
+    // A message waits while the windows stay hidden: the main window's
+    // tray icon flashes.
+    virtual void FlashMainTray() {}
 };
 
 // A window without a screen: it records the conversation and remembers
@@ -59,14 +67,27 @@ public:
     tItemSink& Conversation() override { return recorder_; }
     const tItemRecorder& Recorder() const { return recorder_; }
     bool IsShown() const override { return shown_; }
-    bool IsMinimized() const override { return false; }
-    void Present(bool) override { shown_ = true; }
+    bool IsMinimized() const override { return minimized_; }
+    void Present(bool restore) override
+    {
+        shown_ = true;
+        if (restore) minimized_ = false;
+    }
     void Conceal() override { shown_ = false; }
+    void SetMinimized(bool minimized) override { minimized_ = minimized; }
+    void SetTrayIcon(tTrayAction action, int icon, const QString&) override
+    {
+        trayIcon_ = action == tTrayAction::Delete ? -1 : icon;
+    }
+    // The icon of the window's own tray icon, -1 for none.
+    int TrayIcon() const { return trayIcon_; }
     void ShowTypingFrame(const QString&, const std::vector<bool>&) override {}
 
 private:
     tItemRecorder recorder_;
     bool shown_ = false;
+    bool minimized_ = false;
+    int trayIcon_ = -1;
 };
 
 }  // namespace kestrava

@@ -74,8 +74,10 @@ int32_t tOutbox::SendNetMessage(tNetMessage command, tSendMode mode, tQueueId qu
             }
         }
 
-        const bool keepWhenUnsent =
-            command == tNetMessage::Ok || command == tNetMessage::TextMessage || command == tNetMessage::MultiMessage;
+        // A refusal that is lost would make its sender resend the message
+        // at every start, so it is kept like an Ok.
+        const bool keepWhenUnsent = command == tNetMessage::Ok || command == tNetMessage::TextIsSpam ||
+                                    command == tNetMessage::TextMessage || command == tNetMessage::MultiMessage;
         if (mode == tSendMode::Queued || (!sent && keepWhenUnsent))
             shared_->Queue(queue).Append({address, payload, messageId, clock_->SecondOfYear(), 0});
     } catch (...) {

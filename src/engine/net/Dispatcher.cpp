@@ -109,7 +109,6 @@ void tDispatcher::Reply(const tReceived& line, bool answered, const tHandled& ha
             }
             break;
         case tNetMessage::TextMessage:
-            // Without a handler for text yet, every message is accepted.
             if (handled.accepted)
                 reply(tNetMessage::Ok, tSendMode::Direct, tQueueId::Message);
             else

@@ -296,13 +296,17 @@ void AddWaitAnswer(tNetShared& shared, const QByteArray& line, const QByteArray&
                 case tNetMessage::ChangeStatus:
                 case tNetMessage::FilePart:
                 case tNetMessage::GoodBye:
+                // never answered: kept, they would wait for ever
+                case tNetMessage::TextIsSpam:
+                case tNetMessage::Anecdote:
                     return;
                 default:
                     break;
             }
         }
         const auto messageId = ParseInt32(id);
-        if (!messageId) return;
+        // Automatic answers carry id -1 and are never acknowledged.
+        if (!messageId || *messageId == -1) return;
         shared.AwaitedAnswers.Append({address, *messageId, line, command ? uint8_t(*command) : kUnknownCommand});
         shared.Diagnostics.Log(QStringLiteral("Adding ") + QLatin1String(tag) + QStringLiteral(" :  ") +
                                FromCp1251(line));

@@ -38,8 +38,8 @@ tHandled tPresence::ContactArrival(const tReceived& line)
         const tContact& c = contacts_.ContactTable[size_t(known)];
         before = c;
         if (c.IP != line.address && IsOnlineStatus(c.Status)) {
-            frontend_.ShowNotice(QStringLiteral("Конфликт UID на ip-адресе ") + FromCp1251(line.address) +
-                                 QStringLiteral(". Поставьте в известность системного администратора."));
+            Notice(QStringLiteral("Конфликт UID на ip-адресе ") + FromCp1251(line.address) +
+                   QStringLiteral(". Поставьте в известность системного администратора."));
             return refuse();
         }
     }

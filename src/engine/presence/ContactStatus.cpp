@@ -79,9 +79,8 @@ void tPresence::ContactNoticeAndSound(int index, bool arrival)
     const tContact& c = contacts_.ContactTable[size_t(index)];
     const QString name = FromCp1251(contacts_.DisplayName(index));
     if (arrival ? c.InformIn : c.InformOut)
-        frontend_.ShowNotice(
-            (arrival ? QStringLiteral("Вошел в сеть контакт '") : QStringLiteral("Вышел из сети контакт '")) + name +
-            u'\'');
+        Notice((arrival ? QStringLiteral("Вошел в сеть контакт '") : QStringLiteral("Вышел из сети контакт '")) + name +
+               u'\'');
     if (!(arrival ? c.PlayIn : c.PlayOut)) return;
     const QByteArray& alternative = arrival ? c.AltSoundIn : c.AltSoundOut;
     if (alternative.isEmpty())
@@ -89,6 +88,12 @@ void tPresence::ContactNoticeAndSound(int index, bool arrival)
                             settings_.Sound[arrival ? 3 : 4]);
     else if (settings_.SoundOn && QFileInfo::exists(FromCp1251(alternative)))
         frontend_.PlaySound(QString(), FromCp1251(alternative));
+}
+
+void tPresence::Notice(const QString& text)
+{
+    frontend_.ShowNotice(text);
+    if (servicePost_) servicePost_(text, false);
 }
 
 }  // namespace kestrava

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/ServicePost.h"
 #include "app/Statuses.h"
 #include "net/Handler.h"
 
@@ -42,6 +43,9 @@ public:
               tDispatcher& dispatcher, tSupervisor& supervisor, tFrontend& frontend, tIdleSource& idle,
               const tClock& clock, tErrorLog& errorLog, tLoginSequence& login, tDepartureSequence& departure);
 
+    // Arrival, departure and UID-conflict notices are also logged here.
+    void SetServicePost(tServicePost post) { servicePost_ = std::move(post); }
+
     // --- own state ------------------------------------------------------------
     void SetOwnStatus(tStatusesOnline status);
     void BroadcastStatus();
@@ -52,6 +56,7 @@ public:
     void Lock();
     void Unlock();
     bool Locked() const { return locked_; }
+    const QByteArray& ComputerName() const { return profile_.computerName; }
     // One step of idle detection, as each supervision tick runs it.
     void IdleStep(int intervalMs = 25);
     tAutoAwayState AutoAwayState() const { return autoAway_; }
@@ -74,6 +79,7 @@ private:
     void PresenceSound(int index, bool arrival);
     void ContactNoticeAndSound(int index, bool arrival);
     void SayGoodBye();
+    void Notice(const QString& text);
 
     const tOwnProfile profile_;
     tSettings& settings_;
@@ -87,6 +93,7 @@ private:
     bool locked_ = false;
     tAutoAwayState autoAway_ = tAutoAwayState::Active;
     int activityMs_ = 0;
+    tServicePost servicePost_;
 };
 
 }  // namespace kestrava

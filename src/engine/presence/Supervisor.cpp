@@ -151,10 +151,12 @@ void tSupervisor::HalfOpenCheck()
     const int destroyed = threads.DestroyedCount();
     // Warn when fewer than half of the threads ever ended (12 of which 5
     // ended warns, 12 of which 6 ended does not).
-    if (destroyed != 0 && created > 2 * destroyed)
-        frontend_.ShowNotice(
-            QStringLiteral("Возможно, несоответствие числа полуоткрытых соединений. "
-                           "Обратитесь к системному администратору."));
+    if (destroyed != 0 && created > 2 * destroyed) {
+        const QString text = QStringLiteral(
+            "Возможно, несоответствие числа полуоткрытых соединений. Обратитесь к системному администратору.");
+        frontend_.ShowNotice(text);
+        if (servicePost_) servicePost_(text, false);
+    }
 }
 
 void tSupervisor::RefreshContactsAfterPing()

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/ServicePost.h"
 #include "net/NetworkLink.h"
 
 #include <QDateTime>
@@ -47,6 +48,8 @@ class tSupervisor : public QObject {
 public:
     using tDuty = std::function<void()>;
     using tInterfaceTable = std::function<std::optional<std::vector<tInterfaceRow>>()>;
+    // The half-open warning is also logged here.
+    void SetServicePost(tServicePost post) { servicePost_ = std::move(post); }
 
     // interfaceTable: where the link test reads the interface table; empty:
     // this host's.
@@ -89,6 +92,7 @@ private:
     tOutbox& outbox_;
     tScanner& scanner_;
     tFrontend& frontend_;
+    tServicePost servicePost_;
     const tClock& clock_;
     tErrorLog& errorLog_;
     const tRunState& run_;

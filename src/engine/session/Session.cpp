@@ -31,7 +31,7 @@ tSession::tSession(tSessionConfig config, QObject* parent)
     errorLog_->SetDeveloperWorkstation(developer);
     errorLog_->SetServiceSink([this](const QString& text) {
         QMetaObject::invokeMethod(
-            this, [this, text] { frontend_->PostServiceMessage(text, true); }, Qt::QueuedConnection);
+            this, [this, text] { service_->PostServiceMessage(text, true); }, Qt::QueuedConnection);
     });
 
     contacts_ = std::make_unique<tContacts>(config_.folders, config_.uid, settings_, *clock_, *frontend_, *errorLog_,
@@ -88,6 +88,26 @@ tSession::tSession(tSessionConfig config, QObject* parent)
                                 .partSize = config_.filePartSize},
         config_.folders, settings_, *contacts_, *outbox_, *dispatcher_, *supervisor_, *frontend_, *clock_, *errorLog_,
         login_, departure_);
+
+    service_ = std::make_unique<tServiceMessages>(settings_, *history_, *frontend_, *clock_, presence_->ComputerName(),
+                                                  *dispatcher_);
+    const tServicePost post = [this](const QString& text, bool show) { service_->PostServiceMessage(text, show); };
+    presence_->SetServicePost(post);
+    supervisor_->SetServicePost(post);
+    files_->SetServicePost(post);
+    messageWindows_->SetService(service_.get());
+    messageWindows_->SetHistory(history_.get());
+    receipt_ = std::make_unique<tReceipt>(tReceipt::tServices{.settings = settings_,
+                                                              .contacts = *contacts_,
+                                                              .outbox = *outbox_,
+                                                              .dispatcher = *dispatcher_,
+                                                              .presence = *presence_,
+                                                              .windows = *messageWindows_,
+                                                              .history = *history_,
+                                                              .contactSettings = *contactSettings_,
+                                                              .service = *service_,
+                                                              .frontend = *frontend_,
+                                                              .clock = *clock_});
 
     // The session's own steps, after those of the subsystems in each stage.
     login_.Add(tLoginStage::StartListener, [this](QString* error) { return StartListener(error); });

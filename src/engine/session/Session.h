@@ -13,9 +13,11 @@
 #include "base/Random.h"
 #include "contacts/ContactSettingsFile.h"
 #include "contacts/Contacts.h"
-#include "messaging/History.h"
 #include "files/FileTransfers.h"
+#include "messaging/History.h"
 #include "messaging/MessageWindows.h"
+#include "messaging/Receipt.h"
+#include "messaging/ServiceMessages.h"
 #include "net/Dispatcher.h"
 #include "net/Outbox.h"
 #include "presence/Presence.h"
@@ -112,6 +114,8 @@ public:
     tContactSettingsFile& ContactSettings() { return *contactSettings_; }
     tFileTransfers& Files() { return *files_; }
     tMessageWindows& MessageWindows() { return *messageWindows_; }
+    tServiceMessages& Service() { return *service_; }
+    tReceipt& Receipt() { return *receipt_; }
     // Where a subsystem built later adds its steps.
     tLoginSequence& Login() { return login_; }
     tDepartureSequence& Departure() { return departure_; }
@@ -172,6 +176,8 @@ private:
     std::unique_ptr<tContactSettingsFile> contactSettings_;
     std::unique_ptr<tFileTransfers> files_;
     std::unique_ptr<tMessageWindows> messageWindows_;
+    std::unique_ptr<tServiceMessages> service_;
+    std::unique_ptr<tReceipt> receipt_;
     std::unique_ptr<tListener> listener_;
 };
 

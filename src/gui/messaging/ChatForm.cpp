@@ -275,6 +275,20 @@ void TChatForm::Present(bool restore)
     input_->setFocus();
 }
 
+void TChatForm::SetMinimized(bool minimized)
+{
+    setWindowState(minimized ? windowState() | Qt::WindowMinimized : windowState() & ~Qt::WindowMinimized);
+}
+
+void TChatForm::SetOnTop(bool on)
+{
+    // Changing a window's flags hides it; a shown one comes back at once.
+    const bool shown = isVisible();
+    setAttribute(Qt::WA_ShowWithoutActivating, on);
+    setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    if (shown) show();
+}
+
 void TChatForm::ShowTypingFrame(const QString& text, const std::vector<bool>& white)
 {
     actionPanel_->SetFrame(text, white);

@@ -47,6 +47,8 @@ public:
     bool IsMinimized() const override { return isMinimized(); }
     void Present(bool restore) override;
     void Conceal() override { hide(); }
+    void SetMinimized(bool minimized) override;
+    void SetOnTop(bool on) override;
     void ShowTypingFrame(const QString& text, const std::vector<bool>& white) override;
     void FlashTaskbar() override;
     void SetTrayIcon(tTrayAction action, int icon, const QString& tip) override;

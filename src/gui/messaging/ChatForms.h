@@ -26,6 +26,12 @@ public:
 
     std::unique_ptr<tWindowView> CreateView(tWindow4Contact& window) override;
     void ShowTypingNotice(int32_t uid) override;
+    void FlashMainTray() override
+    {
+        if (mainTrayFlash_) mainTrayFlash_();
+    }
+    // What flashes the main window's tray icon.
+    void SetMainTrayFlash(std::function<void()> flash) { mainTrayFlash_ = std::move(flash); }
 
     // The notice for a contact whose window is not shown.
     void SetTypingNotice(std::function<void(int32_t uid)> show) { typingNotice_ = std::move(show); }
@@ -41,6 +47,7 @@ private:
     tDesktopLinkOpener desktop_;
     tLinkOpener* opener_ = &desktop_;
     std::function<void(int32_t)> typingNotice_;
+    std::function<void()> mainTrayFlash_;
 };
 
 }  // namespace kestrava

@@ -50,7 +50,10 @@ void tGuiFrontend::MessageBox(const QString& caption, const QString& text, tDial
 
 void tGuiFrontend::PostServiceMessage(const QString& text, bool show)
 {
-    serviceLog_->Post(text, show);
+    if (serviceWindow_ && show)
+        serviceWindow_(text);
+    else
+        serviceLog_->Post(text, show);
 }
 
 void tGuiFrontend::RefreshMessageWindow(int32_t uid)

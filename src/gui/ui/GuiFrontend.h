@@ -49,6 +49,9 @@ public:
     void PostServiceMessage(const QString& text, bool show) override;
     // The list's view follows its rows by itself; a window needs a word.
     void RefreshMessageWindow(int32_t uid) override;
+    // The service messages window that shows what is posted; until one is
+    // set, a plain list does.
+    void SetServiceWindow(std::function<void(const QString& text)> show) { serviceWindow_ = std::move(show); }
 
     // Both safe from any thread.
     bool DiagnosticsVisible() override;
@@ -65,6 +68,7 @@ private:
     std::function<void()> messagesWaiting_;
     std::unique_ptr<TForm1> form1_;
     std::unique_ptr<TServiceLogForm> serviceLog_;
+    std::function<void(const QString&)> serviceWindow_;
 };
 
 }  // namespace kestrava

@@ -56,20 +56,22 @@ TEST_F(SendTest, AFreshRequestGetsAnEightDigitIdWhileTheRecordKeepsZero)
     EXPECT_LE(*id, 99999998);
 }
 
-TEST_F(SendTest, WithoutAWindowTypingIsDroppedAndOkIsQueued)
+TEST_F(SendTest, WithoutAWindowTypingIsDroppedAndAnswersAreQueued)
 {
     KnowB();
     A().Outbox().SendNetMessage(tNetMessage::Typing, tSendMode::Direct, tQueueId::Message, 0, UidB(), {}, "127.0.0.3");
-    A().Outbox().SendNetMessage(tNetMessage::TextIsSpam, tSendMode::Direct, tQueueId::Message, 5, UidB(), "1",
-                                "127.0.0.3");
     for (tQueueId q : {tQueueId::Message, tQueueId::Status, tQueueId::Handshake, tQueueId::File})
         EXPECT_TRUE(Shared().Queue(q).IsEmpty());
+    // A lost answer makes its sender resend the message at every start.
     A().Outbox().SendNetMessage(tNetMessage::Ok, tSendMode::Direct, tQueueId::Message, 12345678, UidB(), {},
                                 "127.0.0.3");
+    A().Outbox().SendNetMessage(tNetMessage::TextIsSpam, tSendMode::Direct, tQueueId::Message, 5, UidB(), "1",
+                                "127.0.0.3");
     const auto queued = Shared().MessageQueue.Snapshot();
-    ASSERT_EQ(queued.size(), 1u);
+    ASSERT_EQ(queued.size(), 2u);
     EXPECT_EQ(queued[0].messageId, 12345678);
     EXPECT_TRUE(queued[0].line.endsWith(":12345678:30000002:Ok"));
+    EXPECT_TRUE(queued[1].line.endsWith(":5:30000002:TextIsSpam:1"));
 }
 
 TEST_F(SendTest, ADirectOkCarriesTheQueuedTextLinesOfItsAddressOldestFirst)

@@ -1,0 +1,34 @@
+#pragma once
+#include "messaging/AnecdoteForm.h"
+#include "messaging/ServiceMessageForm.h"
+
+#include <QObject>
+
+namespace kestrava {
+
+class tGuiFrontend;
+class tPictureProvider;
+class tSession;
+
+// The service messages window and the anecdote window of a session, joined
+// to what the engine posts and receives. One call after the session is made:
+//   tServiceWindows service(session, frontend, pictures);
+// It must live as long as the session.
+class tServiceWindows : public QObject {
+    Q_OBJECT
+
+public:
+    tServiceWindows(tSession& session, tGuiFrontend& frontend, tPictureProvider& pictures);
+    ~tServiceWindows() override;
+
+    TServiceMessageForm& ServiceForm() { return service_; }
+    TAnecdoteForm& AnecdoteForm() { return anecdote_; }
+
+private:
+    tSession& session_;
+    tGuiFrontend& frontend_;
+    TServiceMessageForm service_;
+    TAnecdoteForm anecdote_;
+};
+
+}  // namespace kestrava
