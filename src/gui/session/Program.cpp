@@ -4,6 +4,7 @@
 #include "app/InstanceLock.h"
 #include "messaging/AnimationPool.h"
 #include "messaging/ChatForms.h"
+#include "messaging/ServiceWindows.h"
 #include "messaging/ThemePictureProvider.h"
 #include "session/Administrator.h"
 #include "session/ChangePasswordForm.h"
@@ -201,6 +202,7 @@ void tProgram::DropSession()
     }
     if (mainForm_) mainForm_->TimerFlashIcon->stop();
     contacts_.reset();
+    serviceWindows_.reset();
     session_.reset();
     // The message windows went with the session.
     chatForms_.reset();

@@ -16,6 +16,7 @@ namespace kestrava {
 
 class tAnimationPool;
 class tChatForms;
+class tServiceWindows;
 class tDesktopIdleSource;
 class tTrayPort;
 class tGuiFrontend;
@@ -153,6 +154,7 @@ private:
     std::unique_ptr<tChatForms> chatForms_;
     std::unique_ptr<tSession> session_;
     std::unique_ptr<tMainContactList> contacts_;
+    std::unique_ptr<tServiceWindows> serviceWindows_;
     std::unique_ptr<tTrayPort> tray_;
     tTrayFlash flash_;
     tTrayShown trayShown_;

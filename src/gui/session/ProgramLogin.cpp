@@ -5,6 +5,7 @@
 #include "contacts/ContactListView.h"
 #include "messaging/AnimationPool.h"
 #include "messaging/ChatForms.h"
+#include "messaging/ServiceWindows.h"
 #include "messaging/ThemePictureProvider.h"
 #include "session/Program.h"
 #include "session/Session.h"
@@ -89,6 +90,8 @@ void tProgram::Login()
     contacts_ = std::make_unique<tMainContactList>(*session_, *pictures_);
     chatForms_ = std::make_unique<tChatForms>(*session_, *chatPictures_, animations_.get());
     session_->MessageWindows().SetViews(chatForms_.get());
+    chatForms_->SetMainTrayFlash([this] { StartFlashIcon(); });
+    serviceWindows_ = std::make_unique<tServiceWindows>(*session_, *frontend_, *chatPictures_);
     contacts_->View().SetFlashSource(
         [this] {
             const QTimer* timer = mainForm_->TimerFlashIcon;
