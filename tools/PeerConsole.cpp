@@ -5,6 +5,7 @@
 #include "files/FileConsole.h"
 #include "messaging/HistoryConsole.h"
 #include "messaging/MessageConsole.h"
+#include "profiles/ProfileConsole.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -31,6 +32,7 @@ void tPeerConsole::Attach(tSession* session)
     files_ = std::make_unique<tFileConsole>(session->Files(), &tPeerConsole::Print);
     contactSettings_ = std::make_unique<tContactSettingsConsole>(session->ContactSettings(), &tPeerConsole::Print);
     messages_ = new tMessageConsole(session->MessageWindows(), session->Dispatcher(), session->OwnUid(), &Print, this);
+    profiles_ = new tProfileConsole(session->Profiles(), session->Contacts(), session->Clock(), &Print, this);
     connect(&session->Dispatcher(), &tDispatcher::lineDispatched, this,
             [](const QByteArray& address, const QByteArray& payload) {
                 Print(QStringLiteral("line ") + QString::fromLatin1(address) + u' ' + FromCp1251(payload));
@@ -152,6 +154,7 @@ bool tPeerConsole::Command(const QString& line)
     }
     if (contacts_->Command(line) || files_->Command(line) || contactSettings_->Command(line)) return true;
     if (messages_ && messages_->Command(line)) return true;
+    if (profiles_ && profiles_->Command(line)) return true;
     error(QStringLiteral("unknown command: ") + line);
     return true;
 }

@@ -12,6 +12,7 @@ namespace kestrava {
 class tContactSettingsConsole;
 class tFileConsole;
 class tMessageConsole;
+class tProfileConsole;
 
 // The headless workstation's console: commands in on standard input, one per
 // line; events out on standard output, one per line, led by a word.
@@ -42,6 +43,7 @@ private:
     std::unique_ptr<tFileConsole> files_;
     std::unique_ptr<tContactSettingsConsole> contactSettings_;
     tMessageConsole* messages_ = nullptr;
+    tProfileConsole* profiles_ = nullptr;
     QSocketNotifier stdinNotifier_;
     QByteArray pending_;
     bool quitting_ = false;

@@ -87,6 +87,8 @@ tSession::tSession(tSessionConfig config, QObject* parent)
                                 .partSize = config_.filePartSize},
         config_.folders, settings_, *contacts_, *outbox_, *dispatcher_, *supervisor_, *frontend_, *clock_, *errorLog_,
         login_, departure_);
+    profiles_ = std::make_unique<tProfiles>(config_.uid, config_.folders, settings_, *contacts_, *outbox_, *dispatcher_,
+                                            *files_, *messageWindows_, *errorLog_);
 
     // The session's own steps, after those of the subsystems in each stage.
     login_.Add(tLoginStage::StartListener, [this](QString* error) { return StartListener(error); });

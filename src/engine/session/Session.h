@@ -13,14 +13,15 @@
 #include "base/Random.h"
 #include "contacts/ContactSettingsFile.h"
 #include "contacts/Contacts.h"
-#include "messaging/History.h"
 #include "files/FileTransfers.h"
+#include "messaging/History.h"
 #include "messaging/MessageWindows.h"
 #include "net/Dispatcher.h"
 #include "net/Outbox.h"
 #include "presence/Presence.h"
 #include "presence/Scanner.h"
 #include "presence/Supervisor.h"
+#include "profiles/Profiles.h"
 
 #include <QObject>
 #include <memory>
@@ -112,6 +113,7 @@ public:
     tContactSettingsFile& ContactSettings() { return *contactSettings_; }
     tFileTransfers& Files() { return *files_; }
     tMessageWindows& MessageWindows() { return *messageWindows_; }
+    tProfiles& Profiles() { return *profiles_; }
     // Where a subsystem built later adds its steps.
     tLoginSequence& Login() { return login_; }
     tDepartureSequence& Departure() { return departure_; }
@@ -172,6 +174,7 @@ private:
     std::unique_ptr<tContactSettingsFile> contactSettings_;
     std::unique_ptr<tFileTransfers> files_;
     std::unique_ptr<tMessageWindows> messageWindows_;
+    std::unique_ptr<tProfiles> profiles_;
     std::unique_ptr<tListener> listener_;
 };
 
