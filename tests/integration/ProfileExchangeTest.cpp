@@ -73,15 +73,17 @@ TEST_F(ProfileExchangeTest, PicturesAndTheAboutTextTravelByteForByte)
     EXPECT_EQ(b_->Contact(uidA).BigPhotoCRC, FileCrc32(big));
 
     // The message window asks for the small picture once.
-    b_->session->MessageWindows().OpenMessageWindow(uidA, false);
+    tMessageWindows& windows = b_->session->MessageWindows();
+    int opened = 0;
+    QObject::connect(&windows, &tMessageWindows::connectionOpened, [&] { ++opened; });
+    windows.OpenMessageWindow(uidA, false);
     const QString cached = b_->session->Folders().PhotoFolder(b_->Uid()) + '/' + QString::number(uidA) + ".jpg.png";
     ASSERT_TRUE(WaitFor([&] { return QFile::exists(cached); }));
     EXPECT_EQ(Read(cached), Read(small));
-    ASSERT_TRUE(
-        WaitFor([&] { return b_->session->MessageWindows().Window(uidA)->PhotoChecksum() == FileCrc32(small); }));
-    b_->session->MessageWindows().CloseMessageWindow(uidA);
-    b_->session->MessageWindows().OpenMessageWindow(uidA, false);
-    ASSERT_TRUE(WaitFor([&] { return b_->session->Outbox().Shared().HandshakeQueue.IsEmpty(); }));
+    ASSERT_TRUE(WaitFor([&] { return windows.Window(uidA)->PhotoChecksum() == FileCrc32(small); }));
+    windows.CloseMessageWindow(uidA);
+    windows.OpenMessageWindow(uidA, false);
+    ASSERT_TRUE(WaitFor([&] { return opened == 2 && b_->session->Outbox().Shared().HandshakeQueue.IsEmpty(); }));
     EXPECT_EQ(miniRequests_, 1);
 
     // The profile window asks for the big photo and the About text.

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QImageReader>
+#include <mutex>
 
 namespace kestrava {
 
@@ -24,7 +25,9 @@ bool HeaderFits(QImageReader& reader, const QString& path, const tPictureLimits&
 
 void PrepareReader(QImageReader& reader)
 {
-    QImageReader::setAllocationLimit(kAllocationLimitMb);
+    // The limit is the process's; set once, before any worker reads.
+    static std::once_flag limited;
+    std::call_once(limited, [] { QImageReader::setAllocationLimit(kAllocationLimitMb); });
     reader.setAutoTransform(false);
 }
 

@@ -16,6 +16,7 @@
 #include "net/Outbox.h"
 #include "profiles/PictureCheck.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -308,7 +309,8 @@ void tProfiles::Stored(int32_t uid, const QString& received, const QString& targ
     const bool big = extension.isEmpty();
     const int index = ContactIndex(uid);
     QString stored;
-    if (sound && index >= 0) {
+    // A workstation started without a login may have no Photo folder yet.
+    if (sound && index >= 0 && QDir().mkpath(folders_.PhotoFolder(ownUid_))) {
         if (big)
             stored = StoreFile(received, target, false) ? target : QString();
         else
