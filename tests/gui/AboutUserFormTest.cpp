@@ -46,6 +46,7 @@ protected:
                 ":pc3:OFFICE:1:0:Online:0:" + EncodeBase64(ToCp1251(QStringLiteral("На обеде"))) + ":",
             "127.0.0.3");
         S().Outbox().Shared().HandshakeQueue.Clear();
+        QDir().mkpath(S().Folders().PhotoFolder(S().OwnUid()));
         form_ = std::make_unique<TAboutUserForm>(S().Profiles(), S().Contacts(), station_.frontend);
         form_->SetChooser([this](TAboutUserForm::tChoice, const QString&, const QString&) { return chosen_; });
     }

@@ -47,6 +47,13 @@ bool WriteOwnAbout(const QString& settingsPath, const tOwnAbout& about)
     return writer.Commit();
 }
 
+bool WriteOwnPictureSource(const QString& settingsPath, bool big, const QString& source)
+{
+    tIniWriter writer(settingsPath);
+    writer.WriteString(kSection, big ? "BigPhotoFile" : "MiniPhotoFile", ToCp1251(source));
+    return writer.Commit();
+}
+
 std::optional<uint32_t> ParseLow32(const QByteArray& text)
 {
     bool ok = false;

@@ -27,6 +27,8 @@ tOwnAbout ReadOwnAbout(const QString& settingsPath);
 // Writes the keys the profile window saves; false when the file could not
 // be written.
 bool WriteOwnAbout(const QString& settingsPath, const tOwnAbout& about);
+// Only where the small picture (or the big photo) was last chosen from.
+bool WriteOwnPictureSource(const QString& settingsPath, bool big, const QString& source);
 
 // An announced number as the peers send it: decimal, possibly beyond 32
 // bits or signed; read as 64-bit and the low 32 bits kept. Nothing when it

@@ -117,9 +117,7 @@ QString tProfiles::SetOwnSmallPicture(const QString& source)
     const QString stored = StorePicture(source, OwnSmallBase(), extension, true);
     if (stored.isEmpty()) return QStringLiteral("Не удалось сохранить картинку ") + OwnSmallBase() + extension;
     crcCache_.Forget(stored);
-    tOwnAbout about = OwnAbout();
-    about.miniPhotoFile = source;
-    SaveOwnAbout(about);
+    WriteOwnPictureSource(SettingsPath(), false, source);
     return {};
 }
 
@@ -131,27 +129,21 @@ QString tProfiles::SetOwnBigPhoto(const QString& source)
     const QString target = OwnBigPhoto();
     if (!StoreFile(source, target, true)) return QStringLiteral("Не удалось сохранить картинку ") + target;
     crcCache_.Forget(target);
-    tOwnAbout about = OwnAbout();
-    about.bigPhotoFile = source;
-    SaveOwnAbout(about);
+    WriteOwnPictureSource(SettingsPath(), true, source);
     return {};
 }
 
 bool tProfiles::ClearOwnSmallPicture()
 {
     crcCache_.Clear();
-    tOwnAbout about = OwnAbout();
-    about.miniPhotoFile.clear();
-    SaveOwnAbout(about);
+    WriteOwnPictureSource(SettingsPath(), false, {});
     return RemovePicture(OwnSmallBase());
 }
 
 bool tProfiles::ClearOwnBigPhoto()
 {
     crcCache_.Forget(OwnBigPhoto());
-    tOwnAbout about = OwnAbout();
-    about.bigPhotoFile.clear();
-    SaveOwnAbout(about);
+    WriteOwnPictureSource(SettingsPath(), true, {});
     return !QFileInfo::exists(OwnBigPhoto()) || QFile::remove(OwnBigPhoto());
 }
 

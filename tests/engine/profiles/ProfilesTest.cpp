@@ -34,6 +34,7 @@ protected:
                                                 EncodeBase64("Sklad") + ":pc3:OFFICE:1:0:Online:0::",
                                             "127.0.0.3");
         Shared().HandshakeQueue.Clear();
+        QDir().mkpath(PhotoFolder());
     }
 
     tSession& S() { return *station_.session; }
