@@ -60,11 +60,4 @@ bool IsSoundPicture(const QString& path, const tPictureLimits& limits)
     return !LoadPictureScaled(path, limits, QSize(64, 64)).isNull();
 }
 
-bool MayPlayPicture(const QString& path, const tPictureLimits& limits)
-{
-    QImageReader reader(path);
-    PrepareReader(reader);
-    return HeaderFits(reader, path, limits);
-}
-
 }  // namespace kestrava

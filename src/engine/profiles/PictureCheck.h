@@ -28,7 +28,4 @@ bool IsSoundPicture(const QString& path, const tPictureLimits& limits);
 // checks as IsSoundPicture come first.
 QImage LoadPictureScaled(const QString& path, const tPictureLimits& limits, QSize box);
 
-// Whether an animated picture may be played: the same header checks.
-bool MayPlayPicture(const QString& path, const tPictureLimits& limits);
-
 }  // namespace kestrava

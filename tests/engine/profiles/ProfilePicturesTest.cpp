@@ -95,29 +95,26 @@ TEST(ProfilePicturesTest, AStoreReplacesEveryVariantAndAFailedOneChangesNothing)
 TEST(ProfilePicturesTest, PicturesAreCheckedBeforeTheyAreDecoded)
 {
     QTemporaryDir dir;
-    // header: the header fits the small picture's limits (what playing an
-    // animation needs); small, big: it decodes within those limits.
+    // Whether it decodes within the small picture's and the big photo's limits.
     const struct {
         const char* name;
         QByteArray bytes;
-        bool header, small, big;
+        bool small, big;
     } cases[] = {
-        {"fine.png", test::PngOf(QSize(80, 40)), true, true, true},
-        {"gif.gif", test::TwoFrameGif(), true, true, true},
-        {"empty.png", QByteArray(), false, false, false},
-        {"text.png", "not a picture at all", false, false, false},
-        {"wide.png", PngClaiming(5000, 10), false, false, false},  // beyond the small limit; its data is short
-        {"huge.png", PngClaiming(30000, 30000), false, false, false},
+        {"fine.png", test::PngOf(QSize(80, 40)), true, true},
+        {"gif.gif", test::TwoFrameGif(), true, true},
+        {"empty.png", QByteArray(), false, false},
+        {"text.png", "not a picture at all", false, false},
+        {"wide.png", test::PngOf(QSize(5000, 2)), false, true},  // beyond the small picture's side only
+        {"short.png", PngClaiming(50, 50), false, false},        // its data ends early
+        {"huge.png", PngClaiming(30000, 30000), false, false},
     };
     for (const auto& c : cases) {
         const QString path = dir.filePath(c.name);
         Write(path, c.bytes);
-        EXPECT_EQ(MayPlayPicture(path, SmallPictureLimits()), c.header) << c.name;
         EXPECT_EQ(IsSoundPicture(path, SmallPictureLimits()), c.small) << c.name;
         EXPECT_EQ(!LoadPictureScaled(path, BigPhotoLimits(), QSize(200, 300)).isNull(), c.big) << c.name;
     }
-    // The big photo's limit lets a wide header through to the decoder.
-    EXPECT_TRUE(MayPlayPicture(dir.filePath("wide.png"), BigPhotoLimits()));
 }
 
 TEST(ProfilePicturesTest, APictureDeclaringHugeSizeLeavesMemoryFlat)
