@@ -85,11 +85,11 @@ void tFileTransfers::AcceptFiles(std::optional<bool> subfolder)
 
     if (status.count > 1 || automatic) {
         const QString name = clock_.Now().toString(QStringLiteral("yyyy.MM.dd__hh.mm.ss"));
-        const bool separate =
-            automatic
-                ? contact->FilesInSubfolders
-                : subfolder.value_or(ConfirmDialog(
-                      frontend_, QStringLiteral("Поместить файлы в отдельную папку ") + name + QStringLiteral(" ?")));
+        const bool separate = automatic ? contact->FilesInSubfolders
+                              : subfolder
+                                  ? *subfolder  // given: not asked (value_or would ask anyway)
+                                  : ConfirmDialog(frontend_, QStringLiteral("Поместить файлы в отдельную папку ") +
+                                                                 name + QStringLiteral(" ?"));
         // The question let events run: the offer may be gone.
         if (receiver_.Status().state != tReceiveState::Waiting) return;
         if (separate) {
