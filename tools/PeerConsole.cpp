@@ -5,6 +5,7 @@
 #include "files/FileConsole.h"
 #include "messaging/HistoryConsole.h"
 #include "messaging/MessageConsole.h"
+#include "profiles/ProfileConsole.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -34,6 +35,7 @@ void tPeerConsole::Attach(tSession* session)
     receipt_ = new tReceiptConsole({session->Settings(), session->Contacts(), session->Outbox(),
                                     session->ContactSettings(), session->Receipt(), session->Service()},
                                    &idle_, &Print, this);
+    profiles_ = new tProfileConsole(session->Profiles(), session->Contacts(), session->Clock(), &Print, this);
     connect(&session->Dispatcher(), &tDispatcher::lineDispatched, this,
             [](const QByteArray& address, const QByteArray& payload) {
                 Print(QStringLiteral("line ") + QString::fromLatin1(address) + u' ' + FromCp1251(payload));
@@ -156,6 +158,7 @@ bool tPeerConsole::Command(const QString& line)
     if (contacts_->Command(line) || files_->Command(line) || contactSettings_->Command(line)) return true;
     if (messages_ && messages_->Command(line)) return true;
     if (receipt_ && receipt_->Command(line)) return true;
+    if (profiles_ && profiles_->Command(line)) return true;
     error(QStringLiteral("unknown command: ") + line);
     return true;
 }

@@ -13,6 +13,7 @@ namespace kestrava {
 class tContactSettingsConsole;
 class tFileConsole;
 class tMessageConsole;
+class tProfileConsole;
 
 // The headless workstation's console: commands in on standard input, one per
 // line; events out on standard output, one per line, led by a word.
@@ -48,6 +49,7 @@ private:
     tMessageConsole* messages_ = nullptr;
     tReceiptConsole* receipt_ = nullptr;
     tSetIdleSource idle_;
+    tProfileConsole* profiles_ = nullptr;
     QSocketNotifier stdinNotifier_;
     QByteArray pending_;
     bool quitting_ = false;

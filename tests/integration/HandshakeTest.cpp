@@ -51,7 +51,7 @@ TEST_F(HandshakeTest, AWelcomeMakesEachTheOthersContactAndLeavesNothingAwaited)
     a_->session->Outbox().SendNetMessage(tNetMessage::Welcome, tSendMode::Queued, tQueueId::Handshake, 0, 0, {},
                                          "127.0.0.3");
     ASSERT_TRUE(WaitFor(
-        [&] { return a_->Contact(uidB).MiniPhotoCRC == 0 && b_->Contact(uidA).MiniPhotoCRC == 0 && Settled(); }));
+        [&] { return a_->Contact(uidB).MiniPhotoCRC == 0u && b_->Contact(uidA).MiniPhotoCRC == 0u && Settled(); }));
 
     const tContact& onA = a_->Contact(uidB);
     EXPECT_EQ(onA.Name, ToCp1251(QStringLiteral("Борис")));

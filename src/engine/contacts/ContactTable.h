@@ -6,6 +6,7 @@
 #include <QHash>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace kestrava {
@@ -25,8 +26,9 @@ struct tContact {
     QByteArray Phone;
     QByteArray Appointment;
     bool IsMale = false;
-    int32_t MiniPhotoCRC = -1;  // -1 until an AboutUser arrived, 0 = none
-    int32_t BigPhotoCRC = -1;
+    // The pictures' checksums the contact announced: empty until its
+    // AboutUser arrived, 0 when it has none.
+    std::optional<uint32_t> MiniPhotoCRC, BigPhotoCRC;
     QByteArray Avatar;
     bool InformIn = false, InformOut = false, PlayIn = false, PlayOut = false;
     QByteArray AltSoundIn, AltSoundOut;

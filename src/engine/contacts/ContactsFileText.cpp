@@ -123,7 +123,7 @@ tContactsReadResult ReadContactsText(QByteArrayView text, tContactTable& table, 
         c.Selected = false;
         c.PhrasePending = true;
         c.WindowIndex = -1;
-        c.MiniPhotoCRC = c.BigPhotoCRC = -1;
+        c.MiniPhotoCRC = c.BigPhotoCRC = std::nullopt;
         table.AddContact(c, int(table.GroupTable.size()) - 1);
     }
 

@@ -43,16 +43,16 @@ void tFileDataSender::Reap()
 }
 
 bool tFileDataSender::SendFileData(const QByteArray& address, int32_t receiverUid, const QByteArray& name,
-                                   const QString& path, tFileDataKind kind, tDone done)
+                                   const QString& path, tFileDataKind kind, tDone done, tCheck check)
 {
     if (IsTransferKind(kind)) return false;
     Reap();
     std::lock_guard lock(mutex_);
     if (!pending_.insert({receiverUid, int(kind)}).second) return false;
     tWorker& worker = workers_.emplace_back();
-    worker.thread = std::thread([this, &worker, address, receiverUid, name, path, kind, done] {
+    worker.thread = std::thread([this, &worker, address, receiverUid, name, path, kind, done, check] {
         bool sent = false;
-        const tLocalFile file = OpenLocalFile(path);
+        const tLocalFile file = !check || check(path) ? OpenLocalFile(path) : tLocalFile{};
         // The receiver refuses more than its cap; nothing larger is sent.
         if (file.fd >= 0 && file.size <= MaxRequestedPayload(kind)) {
             tSocket socket = ConnectTcp(address, config_.port, config_.sourceAddress, config_.connectTimeoutMs,

@@ -28,6 +28,8 @@ public:
     };
     // Runs on the worker; it must hand over to the main thread itself.
     using tDone = std::function<void(bool sent)>;
+    // Runs on the worker before anything is sent; false: nothing is sent.
+    using tCheck = std::function<bool(const QString& path)>;
 
     explicit tFileDataSender(tConfig config) : config_(std::move(config)) {}
     // Waits for the workers still running.
@@ -39,7 +41,7 @@ public:
     // of the kind with the name. False when an answer of that kind to that
     // contact is still on its way, or the kind is not one that answers.
     bool SendFileData(const QByteArray& address, int32_t receiverUid, const QByteArray& name, const QString& path,
-                      tFileDataKind kind, tDone done = {});
+                      tFileDataKind kind, tDone done = {}, tCheck check = {});
     bool Pending(int32_t receiverUid, tFileDataKind kind) const;
 
 private:

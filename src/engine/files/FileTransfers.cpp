@@ -136,9 +136,9 @@ bool tFileTransfers::ExpectFileData(int32_t uid, tFileDataKind kind)
 }
 
 bool tFileTransfers::SendFileData(const QByteArray& address, int32_t receiverUid, const QByteArray& name,
-                                  const QString& path, tFileDataKind kind)
+                                  const QString& path, tFileDataKind kind, tFileDataSender::tCheck check)
 {
-    return dataSender_.SendFileData(address, receiverUid, name, path, kind);
+    return dataSender_.SendFileData(address, receiverUid, name, path, kind, {}, std::move(check));
 }
 
 void tFileTransfers::SetPayloadConsumer(tFileDataKind kind, tPayloadConsumer consumer)

@@ -102,7 +102,7 @@ public:
     // Before asking the contact: only then is the answer stored.
     bool ExpectFileData(int32_t uid, tFileDataKind kind);
     bool SendFileData(const QByteArray& address, int32_t receiverUid, const QByteArray& name, const QString& path,
-                      tFileDataKind kind);
+                      tFileDataKind kind, tFileDataSender::tCheck check = {});
     // Who takes a stored picture or page; without one it is deleted.
     void SetPayloadConsumer(tFileDataKind kind, tPayloadConsumer consumer);
 

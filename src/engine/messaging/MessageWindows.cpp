@@ -115,13 +115,7 @@ void tMessageWindows::ConnectionOpened(int32_t uid, bool connected)
 
 void tMessageWindows::RefreshContactPicture(tWindow4Contact& window, bool justConnected)
 {
-    const int contact = window.Contact();
-    if (contact < 0) return;
-    const tContact& c = contacts_.ContactTable[size_t(contact)];
-    // -1: the contact's AboutUser has not told yet; 0: it has no picture.
-    if (c.MiniPhotoCRC == -1 || c.MiniPhotoCRC == 0 || window.PhotoChecksum() == uint32_t(c.MiniPhotoCRC)) return;
-    outbox_.SendNetMessage(tNetMessage::NeedMiniPhoto, justConnected ? tSendMode::Direct : tSendMode::Queued,
-                           tQueueId::Handshake, 0, c.UID, {}, c.IP);
+    if (pictureRefresh_) pictureRefresh_(window, justConnected);
 }
 
 void tMessageWindows::CloseMessageWindow(int32_t uid)

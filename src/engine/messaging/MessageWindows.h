@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -98,6 +99,10 @@ public:
     QString TrayTip(int32_t uid) const;
     bool Locked() const;
     void FlashMainTray();
+    // What an opened window does about the contact's picture (the profile
+    // subsystem's picture refresh), after its connection attempt.
+    using tPictureRefresh = std::function<void(tWindow4Contact& window, bool justConnected)>;
+    void SetPictureRefresh(tPictureRefresh refresh) { pictureRefresh_ = std::move(refresh); }
 
 signals:
     void messageSent(int32_t uid, int32_t id, const QByteArray& text);
@@ -130,6 +135,7 @@ private:
     tHistory* history_ = nullptr;
     tServiceMessages* service_ = nullptr;
     tUrlPrefixes prefixes_;
+    tPictureRefresh pictureRefresh_;
     tSmileyCodes smileys_;
     QDateTime lastKeyTime_;
     std::vector<std::unique_ptr<tWindow4Contact>> windows_;

@@ -188,9 +188,9 @@ bool tWindow4Contact::PhotoChanged()
     uint32_t crc = FileCrc32(PhotoFile());
     if (crc == kUnreadableCrc) crc = 0;
     if (crc == photoCrc_) return false;
+    // The contact's announced checksum stays as announced: comparing the two
+    // tells whether the picture must be asked for.
     photoCrc_ = crc;
-    const int contact = Contact();
-    if (contact >= 0) windows_.Contacts().ContactTable[size_t(contact)].MiniPhotoCRC = int32_t(crc);
     return true;
 }
 

@@ -101,7 +101,7 @@ public:
     // The CRC-32 of the contact's picture the window shows; 0 for none.
     uint32_t PhotoChecksum() const { return photoCrc_; }
     // Reads the contact's picture file again; answers whether it changed,
-    // and then keeps its checksum here and in the contact.
+    // and then keeps its checksum.
     bool PhotoChanged();
     QString PhotoFile() const;
     QString OwnPictureFile() const;

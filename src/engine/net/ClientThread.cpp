@@ -11,9 +11,18 @@ namespace kestrava {
 
 namespace {
 
+// A picture request is asked again at the next opening of a window; it is
+// not retried for ever.
+bool IsPictureRequest(const QByteArray& line)
+{
+    const QByteArray command = line.split(':').value(3);
+    return command == "NeedMiniPhoto" || command == "NeedBigPhotoAndAbout";
+}
+
 bool IsDroppedProbe(const ConnectList& record, tQueueId source)
 {
-    return source == tQueueId::Handshake && (record.line.contains("Welcome:") || record.line.contains("AreYouActive"));
+    return source == tQueueId::Handshake &&
+           (record.line.contains("Welcome:") || record.line.contains("AreYouActive") || IsPictureRequest(record.line));
 }
 
 // A failed line goes back with the next retry interval: 60, 120, 240, ...

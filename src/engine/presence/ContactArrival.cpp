@@ -1,5 +1,5 @@
 // Where a received Welcome is handled: a contact arrives. With it the
-// rest of the handshake's receipt: AboutUser and IamActive.
+// rest of the handshake's receipt: IamActive.
 #include "app/Frontend.h"
 #include "app/Settings.h"
 #include "base/Base64.h"
@@ -86,32 +86,6 @@ tHandled tPresence::ContactArrival(const tReceived& line)
     c.Deleted = false;
     ContactNoticeAndSound(index, true);
     return result;
-}
-
-tHandled tPresence::ReceiveAboutUser(const tReceived& line)
-{
-    tHandled refused;
-    refused.refused = true;
-    QByteArray fields = line.fields;
-    const QByteArray appointment = DecodeBase64(NextField(fields));
-    const QByteArray phone = DecodeBase64(NextField(fields));
-    const QByteArray birthday = NextField(fields);
-    if (fields.isEmpty()) return refused;  // the text ran out before the small picture's checksum
-    const QByteArray miniCrc = NextField(fields);
-    const QByteArray bigCrc = fields.isEmpty() ? QByteArray("0") : NextField(fields);
-    const int index = contacts_.FindContactByUid(line.senderUid);
-    if (index < 0) return refused;
-    tContact& c = contacts_.ContactTable[size_t(index)];
-    // Checksums travel unsigned; the low 32 bits are kept.
-    c.MiniPhotoCRC = int32_t(uint32_t(miniCrc.toLongLong()));
-    c.BigPhotoCRC = int32_t(uint32_t(bigCrc.toLongLong()));
-    const auto packed = ParseInt32(birthday);
-    const tDateTime born = packed ? UnpackDateTime(*packed) : kNoDate;
-    if (born != c.Birthday) contacts_.File().SaveSoon();  // the file keeps it
-    c.Birthday = born;
-    c.Phone = phone;
-    c.Appointment = appointment;
-    return {};
 }
 
 tHandled tPresence::ReceiveIamActive(const tReceived& line)

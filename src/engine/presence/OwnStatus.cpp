@@ -128,13 +128,6 @@ QByteArray tPresence::ChangeStatusArguments() const
     return args + B64(settings_.Phrase1) + ':' + B64(settings_.Phrase2);
 }
 
-QByteArray tPresence::AboutUserArguments(int32_t) const
-{
-    // The pictures' checksums stay "0" until the own pictures exist.
-    return B64(settings_.UserAppointment) + ':' + B64(settings_.UserPhone) + ':' +
-           QByteArray::number(settings_.UserBirthday) + ":0:0";
-}
-
 QByteArray tPresence::IamActiveArguments() const
 {
     const uint32_t idleMinutes = autoAway_ == tAutoAwayState::Active ? 0 : IdleSeconds() / 60;

@@ -27,14 +27,12 @@ tPresence::tPresence(const tOwnProfile& profile, tSettings& settings, tContacts&
 {
     dispatcher.On(tNetMessage::IamActive, [this](const tReceived& line) { return ReceiveIamActive(line); });
     dispatcher.On(tNetMessage::Welcome, [this](const tReceived& line) { return ContactArrival(line); });
-    dispatcher.On(tNetMessage::AboutUser, [this](const tReceived& line) { return ReceiveAboutUser(line); });
     dispatcher.On(
         tNetMessage::ChangeStatus, [this](const tReceived& line) { return StatusChange(line); }, 13);
     dispatcher.On(tNetMessage::GoodBye, [this](const tReceived& line) { return ContactDeparture(line); });
 
     outbox.SetArguments(tNetMessage::IamActive, [this](int32_t) { return IamActiveArguments(); });
     outbox.SetArguments(tNetMessage::Welcome, [this](int32_t) { return WelcomeArguments(); });
-    outbox.SetArguments(tNetMessage::AboutUser, [this](int32_t receiver) { return AboutUserArguments(receiver); });
     outbox.SetArguments(tNetMessage::ChangeStatus, [this](int32_t) { return ChangeStatusArguments(); });
 
     supervisor.AddDuty(tTickStage::IdleDetection,

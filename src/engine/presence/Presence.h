@@ -35,7 +35,7 @@ struct tOwnProfile {
 };
 
 // Presence: the own state (chosen, set by idle detection or by the lock)
-// and how it is announced; and what the contacts' Welcome, AboutUser,
+// and how it is announced; and what the contacts' Welcome,
 // IamActive, ChangeStatus and GoodBye lines do to the contact table.
 class tPresence {
 public:
@@ -65,13 +65,11 @@ public:
     // --- the arguments of the lines that carry own state -----------------------
     QByteArray WelcomeArguments() const;
     QByteArray ChangeStatusArguments() const;
-    QByteArray AboutUserArguments(int32_t receiverUid) const;
     QByteArray IamActiveArguments() const;
 
 private:
     // handlers of the contacts' lines
     tHandled ContactArrival(const tReceived& line);
-    tHandled ReceiveAboutUser(const tReceived& line);
     tHandled ReceiveIamActive(const tReceived& line);
     tHandled StatusChange(const tReceived& line);
     tHandled ContactDeparture(const tReceived& line);

@@ -88,6 +88,8 @@ tSession::tSession(tSessionConfig config, QObject* parent)
                                 .partSize = config_.filePartSize},
         config_.folders, settings_, *contacts_, *outbox_, *dispatcher_, *supervisor_, *frontend_, *clock_, *errorLog_,
         login_, departure_);
+    profiles_ = std::make_unique<tProfiles>(config_.uid, config_.folders, settings_, *contacts_, *outbox_, *dispatcher_,
+                                            *files_, *messageWindows_, *errorLog_);
 
     service_ = std::make_unique<tServiceMessages>(settings_, *history_, *frontend_, *clock_, presence_->ComputerName(),
                                                   *dispatcher_);

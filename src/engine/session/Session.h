@@ -23,6 +23,7 @@
 #include "presence/Presence.h"
 #include "presence/Scanner.h"
 #include "presence/Supervisor.h"
+#include "profiles/Profiles.h"
 
 #include <QObject>
 #include <memory>
@@ -116,6 +117,7 @@ public:
     tMessageWindows& MessageWindows() { return *messageWindows_; }
     tServiceMessages& Service() { return *service_; }
     tReceipt& Receipt() { return *receipt_; }
+    tProfiles& Profiles() { return *profiles_; }
     // Where a subsystem built later adds its steps.
     tLoginSequence& Login() { return login_; }
     tDepartureSequence& Departure() { return departure_; }
@@ -178,6 +180,7 @@ private:
     std::unique_ptr<tMessageWindows> messageWindows_;
     std::unique_ptr<tServiceMessages> service_;
     std::unique_ptr<tReceipt> receipt_;
+    std::unique_ptr<tProfiles> profiles_;
     std::unique_ptr<tListener> listener_;
 };
 

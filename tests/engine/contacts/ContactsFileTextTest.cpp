@@ -50,7 +50,7 @@ TEST(ContactsFileText, FixtureLoadsAndSavesBackByteForByte)
     EXPECT_EQ(FromDateTime(anna.LastSeen), QDateTime(QDate(2026, 3, 9), QTime(18, 5)));
     EXPECT_EQ(anna.Status, tStatusesOnline::OffComp);
     EXPECT_EQ(anna.WindowIndex, -1);
-    EXPECT_EQ(anna.MiniPhotoCRC, -1);
+    EXPECT_EQ(anna.MiniPhotoCRC, std::nullopt);
     EXPECT_TRUE(anna.PhrasePending);
     EXPECT_EQ(anna.SeenMinute, 20);
     EXPECT_EQ(table.ContactTable[1].Birthday, kNoDate);

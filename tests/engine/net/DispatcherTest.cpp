@@ -98,8 +98,8 @@ TEST_F(DispatcherTest, RunsTheHandshakeFromBothSides)
     // A Welcome answering our own Welcome gets AboutUser.
     Shared().AwaitedAnswers.Append({kPeerAddress, 20000002, "x", uint8_t(tNetMessage::Welcome)});
     Dispatch(Welcome(20000002));
-    EXPECT_EQ(Replies(), std::vector<QByteArray>{"44444444:20000002:33333333:AboutUser:" +
-                                                 S().Presence().AboutUserArguments(kPeer)});
+    EXPECT_EQ(Replies(),
+              std::vector<QByteArray>{"44444444:20000002:33333333:AboutUser:" + S().Profiles().AboutUserArgs(kPeer)});
     EXPECT_EQ(Shared().AwaitedAnswers.Count(), 0);
 
     // An AboutUser answering our AboutUser ends with Nothing; any other
@@ -111,13 +111,13 @@ TEST_F(DispatcherTest, RunsTheHandshakeFromBothSides)
     EXPECT_EQ(Replies(), std::vector<QByteArray>{"44444444:20000003:33333333:Nothing"});
     Shared().AwaitedAnswers.Append({kPeerAddress, 20000004, "x", uint8_t(tNetMessage::Welcome)});
     Dispatch("0:20000004" + about);
-    EXPECT_EQ(Replies(), std::vector<QByteArray>{"44444444:20000004:33333333:AboutUser:" +
-                                                 S().Presence().AboutUserArguments(kPeer)});
+    EXPECT_EQ(Replies(),
+              std::vector<QByteArray>{"44444444:20000004:33333333:AboutUser:" + S().Profiles().AboutUserArgs(kPeer)});
     const tContact& peer = station_.Contact(kPeer);
     EXPECT_EQ(peer.Appointment, ToCp1251(QStringLiteral("Кладовщик")));
     EXPECT_EQ(peer.Phone, "33-11");
-    EXPECT_EQ(peer.MiniPhotoCRC, 123);
-    EXPECT_EQ(peer.BigPhotoCRC, -1);
+    EXPECT_EQ(peer.MiniPhotoCRC, 123u);
+    EXPECT_EQ(peer.BigPhotoCRC, 4294967295u);  // unsigned, all 32 bits
 
     // Nothing ends the exchange and takes the last record.
     Shared().AwaitedAnswers.Append({kPeerAddress, 20000005, "x", uint8_t(tNetMessage::AboutUser)});

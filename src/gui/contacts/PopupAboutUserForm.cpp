@@ -1,0 +1,68 @@
+#include "contacts/PopupAboutUserForm.h"
+
+#include "profiles/PopupAboutText.h"
+#include "ui/RoundedRegion.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace kestrava {
+
+TPopupAboutUserForm::TPopupAboutUserForm(QWidget* parent)
+    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+    setAutoFillBackground(true);
+    PanelName = new QLabel(this);
+    QFont bold = PanelName->font();
+    bold.setBold(true);
+    PanelName->setFont(bold);
+    PanelName->setAutoFillBackground(true);
+    PanelName->setBackgroundRole(QPalette::Highlight);
+    PanelName->setForegroundRole(QPalette::HighlightedText);
+    LabelLines = new QLabel(this);
+    LabelPhrase = new QLabel(this);
+    LabelPhrase->setWordWrap(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(PanelName);
+    layout->addWidget(LabelLines);
+    layout->addWidget(LabelPhrase);
+}
+
+QString TPopupAboutUserForm::Text() const
+{
+    return PanelName->text() + u'\n' + LabelLines->text() + u'\n' + LabelPhrase->text();
+}
+
+void TPopupAboutUserForm::ShowFor(const tContact& contact, QPoint pointer, bool rounded)
+{
+    const QStringList lines = PopupAboutLines(contact);
+    PanelName->setText(lines.first());
+    LabelLines->setText(lines.mid(1, lines.size() - 2).join(u'\n'));
+    LabelPhrase->setText(lines.last());
+    LabelPhrase->setVisible(!lines.last().isEmpty());
+
+    const int phraseWidth = QFontMetrics(LabelPhrase->font()).horizontalAdvance(lines.last());
+    const int width = phraseWidth > 199 ? phraseWidth + 39 : 241;
+    setFixedWidth(width);
+    adjustSize();
+    const QScreen* screen = QGuiApplication::screenAt(pointer);
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 15, 1 << 15);
+    QPoint place(pointer.x(), pointer.y() + 7);
+    if (place.y() + height() > area.bottom()) place.setY(pointer.y() - 7 - height());
+    if (place.x() + width > area.right()) place.setX(pointer.x() - width);
+    move(place);
+    if (rounded)
+        setMask(RoundedRegion(size()));
+    else
+        clearMask();
+    show();
+    raise();
+}
+
+}  // namespace kestrava
