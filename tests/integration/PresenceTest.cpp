@@ -94,8 +94,10 @@ TEST_F(PresenceIntegrationTest, AUidClaimedFromANewAddressIsRefusedWhileOnlineAn
     C().Greet(B());
     ASSERT_TRUE(WaitFor([&] { return Knows(C(), B(), tStatusesOnline::Online); }));
     B().session->AnnounceDeparture();
-    ASSERT_TRUE(WaitFor(
-        [&] { return Knows(A(), B(), tStatusesOnline::Offline) && Knows(C(), B(), tStatusesOnline::Offline); }, 5000));
+    // Only the states: a request A or C sent to B just before it left may
+    // still await its answer, which will never come.
+    auto offlineAt = [&](const tWorkstation& who) { return who.Contact(B().Uid()).Status == tStatusesOnline::Offline; };
+    ASSERT_TRUE(WaitFor([&] { return offlineAt(A()) && offlineAt(C()); }, 5000));
     EXPECT_EQ(A().Contact(B().Uid()).OnlineSince, kNoDate);
     EXPECT_FALSE(B().session->ListenerActive());
 
