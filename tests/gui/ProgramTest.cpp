@@ -9,7 +9,9 @@
 #include "session/UnlockForm.h"
 #include "support/Wait.h"
 #include "support/Workstation.h"
+#include "contacts/AboutUserForm.h"
 #include "contacts/ContactListView.h"
+#include "contacts/PersonForm.h"
 #include "messaging/ChatForm.h"
 #include "ui/MainContactList.h"
 #include "ui/MainForm.h"
@@ -149,6 +151,16 @@ TEST_F(Program, AContactThatGreetsIsListedAndItsRowOpensTheMessageWindow)
     TChatForm* chat = Window<TChatForm>();
     ASSERT_NE(chat, nullptr);
     EXPECT_TRUE(chat->isVisible());
+
+    // The contact menu's profile and settings items open their windows.
+    program->Contacts().View().RunContactMenuItem(peer.Uid(), 1, {});
+    ASSERT_NE(Window<TAboutUserForm>(), nullptr);
+    EXPECT_TRUE(Window<TAboutUserForm>()->isVisible());
+    program->Contacts().View().RunContactMenuItem(peer.Uid(), 2, {});
+    ASSERT_NE(Window<TPersonForm>(), nullptr);
+    EXPECT_TRUE(Window<TPersonForm>()->isVisible());
+    EXPECT_EQ(Window<TPersonForm>()->Uid(), peer.Uid());
+    Window<TPersonForm>()->reject();
     program->Exit();
 }
 

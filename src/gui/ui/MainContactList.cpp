@@ -1,8 +1,10 @@
 #include "ui/MainContactList.h"
 
 #include "app/Language.h"
+#include "contacts/AboutUserForm.h"
 #include "contacts/ContactListTexts.h"
 #include "contacts/ContactListView.h"
+#include "contacts/PersonForm.h"
 #include "session/Session.h"
 
 namespace kestrava {
@@ -28,6 +30,26 @@ tContactList& tMainContactList::List()
 void tMainContactList::OpenContact(int32_t uid)
 {
     session_.MessageWindows().OpenMessageWindow(uid, true);
+}
+
+void tMainContactList::AboutContact(int32_t uid)
+{
+    if (!about_)
+        about_ = std::make_unique<TAboutUserForm>(session_.Profiles(), session_.Contacts(), session_.Frontend());
+    about_->PrepareContact(uid);
+    about_->show();
+    about_->raise();
+}
+
+void tMainContactList::AdjustContact(int32_t uid)
+{
+    if (!person_)
+        person_ =
+            std::make_unique<TPersonForm>(session_.ContactSettings(), session_.Frontend(),
+                                          session_.Folders().UserFile(session_.OwnUid(), tUserFileKind::SmallPhoto));
+    person_->Prepare(uid);
+    // Modal for the user, without an event loop of its own.
+    person_->open();
 }
 
 }  // namespace kestrava

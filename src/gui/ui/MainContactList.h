@@ -6,6 +6,8 @@
 
 namespace kestrava {
 
+class TAboutUserForm;
+class TPersonForm;
 class tContactList;
 class tContactListView;
 class tContactPictures;
@@ -24,9 +26,14 @@ public:
 private:
     // The other windows the list opens come with their features.
     void OpenContact(int32_t uid) override;
+    void AboutContact(int32_t uid) override;
+    void AdjustContact(int32_t uid) override;
 
     tSession& session_;
     std::unique_ptr<tContactListView> view_;
+    // Made when first asked for.
+    std::unique_ptr<TAboutUserForm> about_;
+    std::unique_ptr<TPersonForm> person_;
 };
 
 }  // namespace kestrava
