@@ -1,5 +1,6 @@
 #include "base/Cp1251.h"
 #include "net/Socket.h"
+#include "support/SilentAddress.h"
 #include "support/Wait.h"
 #include "support/Workstation.h"
 
@@ -107,34 +108,12 @@ TEST_F(PresenceIntegrationTest, AUidClaimedFromANewAddressIsRefusedWhileOnlineAn
     EXPECT_EQ(A().Contact(B().Uid()).IP, "127.0.0.5");
 }
 
-// A listening socket whose backlog is full: connects to it get no answer
-// at all, like a switched-off computer's.
-struct tSilentAddress {
-    explicit tSilentAddress(uint16_t port)
-    {
-        listening = ListenTcp(address, port);
-        ::listen(listening.Fd(), 0);
-        for (int i = 0; i < 4; ++i) {
-            tSocket sock(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
-            sockaddr_in to{};
-            to.sin_family = AF_INET;
-            to.sin_port = htons(port);
-            to.sin_addr.s_addr = htonl(*ParseIPv4(address));
-            ::connect(sock.Fd(), reinterpret_cast<sockaddr*>(&to), sizeof to);
-            fillers.push_back(std::move(sock));
-        }
-    }
-    QByteArray address = "127.0.0.6";
-    tSocket listening;
-    std::vector<tSocket> fillers;
-};
-
 TEST_F(PresenceIntegrationTest, DepartureIsBoundedByPeersThatNeverRead)
 {
     // A peer that accepts and never reads, and an address where nothing
     // answers; the departure still ends within its waits.
     tSocket deaf = ListenTcp("127.0.0.7", port_);
-    tSilentAddress silent(port_);
+    const test::tSilentAddress silent("127.0.0.6", port_);
     auto leaving = Make({.host = 5, .port = port_, .connectTimeoutMs = 5000});
     tSession& s = *leaving->session;
     for (auto [uid, address] : {std::pair{10000077, QByteArray("127.0.0.7")}, std::pair{10000066, silent.address}}) {

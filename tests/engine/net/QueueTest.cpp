@@ -4,11 +4,11 @@
 #include "net/ClientThread.h"
 #include "net/Socket.h"
 #include "net/WireLine.h"
+#include "support/SilentAddress.h"
 #include "support/Wait.h"
 #include "support/Workstation.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <thread>
@@ -75,34 +75,6 @@ TEST(QueueOrderTest, AnswersLeaveBeforeOwnRequestsWhereTheQueueSaysSo)
     EXPECT_EQ(queue.TakeFirstDue(30, 365 * 86400, {"127.0.0.4", "127.0.0.6"})->line, "own 1");
 }
 
-// A port where connecting hangs until the caller's time-out: its listening
-// socket never accepts and its one-place backlog is taken, so new attempts
-// are not answered. Connection threads sent there stay running while a test
-// counts them, however slow the build.
-class tSilentPort {
-public:
-    tSilentPort(const QByteArray& address, uint16_t port)
-    {
-        sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_port = htons(port);
-        at.sin_addr.s_addr = htonl(*ParseIPv4(address));
-        listener_ = tSocket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        const int yes = 1;
-        ::setsockopt(listener_.Fd(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        EXPECT_EQ(::bind(listener_.Fd(), reinterpret_cast<const sockaddr*>(&at), sizeof at), 0) << address.constData();
-        EXPECT_EQ(::listen(listener_.Fd(), 0), 0);
-        for (tSocket& filler : fillers_) {
-            filler = tSocket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-            ::connect(filler.Fd(), reinterpret_cast<const sockaddr*>(&at), sizeof at);
-        }
-    }
-
-private:
-    tSocket listener_;
-    tSocket fillers_[2];
-};
-
 class QueueTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -132,9 +104,9 @@ TEST_F(QueueTest, WhileTheGateIsOpenRecordsStartOnePerQueueAndRound)
 {
     // Two records per queue, each for an address of its own.
     const tQueueId queues[] = {tQueueId::Message, tQueueId::Status, tQueueId::Handshake, tQueueId::File};
-    std::vector<std::unique_ptr<tSilentPort>> silent;
+    std::vector<std::unique_ptr<test::tSilentAddress>> silent;
     for (int host = 10; host < 18; ++host)
-        silent.push_back(std::make_unique<tSilentPort>("127.0.0." + QByteArray::number(host), port_));
+        silent.push_back(std::make_unique<test::tSilentAddress>("127.0.0." + QByteArray::number(host), port_));
     int host = 10;
     for (tQueueId q : queues)
         for (int i = 0; i < 2; ++i) Queue(tNetMessage::GoodBye, q, {}, "127.0.0." + QByteArray::number(host++));
@@ -164,7 +136,7 @@ TEST_F(QueueTest, WhileTheGateIsOpenRecordsStartOnePerQueueAndRound)
 
 TEST_F(QueueTest, RecordsForAnAddressWaitWhileAThreadDeliversToIt)
 {
-    const tSilentPort silent9("127.0.0.9", port_), silent10("127.0.0.10", port_);
+    const test::tSilentAddress silent9("127.0.0.9", port_), silent10("127.0.0.10", port_);
     tConnectionThreads& threads = Shared().ConnectionThreads;
     threads.Started("127.0.0.9");  // pretends to deliver there
     Queue(tNetMessage::GoodBye, tQueueId::Status, {}, "127.0.0.9");
