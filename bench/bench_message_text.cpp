@@ -46,12 +46,6 @@ void AppendAndPaint(TConversationView& view, tHeadingKind kind, const QByteArray
     times.cpu.push_back(ThreadCpuMs() - cpu);
 }
 
-double Percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    return values[size_t(p * double(values.size() - 1))];
-}
-
 QByteArray Typical(int i)
 {
     QByteArray text = "Добрый день! Посмотрите, пожалуйста, отчёт за " + QByteArray::number(i % 28 + 1) +

@@ -16,12 +16,6 @@ using namespace kestrava::bench;
 
 namespace {
 
-double Percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    return values[size_t(p * double(values.size() - 1))];
-}
-
 bool Open(tSession& session, int32_t uid)
 {
     // A window that messages brought up has made its connection already.

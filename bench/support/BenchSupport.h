@@ -8,7 +8,9 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace kestrava::bench {
 
@@ -43,6 +45,13 @@ private:
     qint64 last_ = 0;
     qint64 longest_ = 0;
 };
+
+// The value below which the fraction p of the values lie.
+inline double Percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    return values[size_t(p * double(values.size() - 1))];
+}
 
 inline void Report(const char* what, double value, const char* unit)
 {
