@@ -110,19 +110,19 @@ tRun Transfer(tWorkstation& a, tWorkstation& b, const QStringList& paths)
     QElapsedTimer elapsed;
     double cpuBefore = 0;
     bool done = false;
-    auto started = QObject::connect(&b.session->Files(), &tFileTransfers::receiveStateChanged,
-                                    [&](int32_t, tReceiveState state) {
-                                        if (state == tReceiveState::Receiving) {
-                                            elapsed.start();
-                                            cpuBefore = CpuSeconds(RUSAGE_SELF);
-                                        }
-                                        if (!IsRunning(state)) {
-                                            run.seconds = elapsed.nsecsElapsed() / 1e9;
-                                            run.cpu = CpuSeconds(RUSAGE_SELF) - cpuBefore;
-                                            run.ok = state == tReceiveState::Completed;
-                                            done = true;
-                                        }
-                                    });
+    auto started =
+        QObject::connect(&b.session->Files(), &tFileTransfers::receiveStateChanged, [&](int32_t, tReceiveState state) {
+            if (state == tReceiveState::Receiving) {
+                elapsed.start();
+                cpuBefore = CpuSeconds(RUSAGE_SELF);
+            }
+            if (!IsRunning(state)) {
+                run.seconds = elapsed.nsecsElapsed() / 1e9;
+                run.cpu = CpuSeconds(RUSAGE_SELF) - cpuBefore;
+                run.ok = state == tReceiveState::Completed;
+                done = true;
+            }
+        });
     tMemoryMeter memory;
     tBusyMeter busy;
     a.session->Files().OfferFiles(b.Uid(), paths);
@@ -212,14 +212,14 @@ int main(int argc, char** argv)
         }
         const tRun ours = Transfer(a, b, paths);
         int arrived = 0;
-        for (const QString& path : QDir(received).entryList(QDir::Files)) arrived += path.endsWith(QLatin1String(".dat"));
+        for (const QString& path : QDir(received).entryList(QDir::Files))
+            arrived += path.endsWith(QLatin1String(".dat"));
         QDir(received).removeRecursively();
         const QString target = work.filePath(QStringLiteral("untarred"));
         QDir().mkpath(target);
-        const tReference tar =
-            RunNc(QStringLiteral("nc -l 127.0.0.4 %1 | tar -C ") + target + QStringLiteral(" -xf -"),
-                  QStringLiteral("tar -C ") + source + QStringLiteral(" -cf - . | nc -N -s 127.0.0.5 127.0.0.4 %1"),
-                  port);
+        const tReference tar = RunNc(
+            QStringLiteral("nc -l 127.0.0.4 %1 | tar -C ") + target + QStringLiteral(" -xf -"),
+            QStringLiteral("tar -C ") + source + QStringLiteral(" -cf - . | nc -N -s 127.0.0.5 127.0.0.4 %1"), port);
         std::printf("\n%d files of 1 KiB in one offer (%d arrived)\n", fileCount, arrived);
         Report("transfer: files per second, WaitingFile to completion", fileCount / ours.seconds, "files/s");
         Report("tar | nc | tar: files per second", fileCount / tar.seconds, "files/s");

@@ -85,7 +85,9 @@ TEST_F(PersonFormTest, OpensOnTheFirstTabWithTheContactsValuesAndTheirEnabledCon
     const struct {
         bool automatic, openFolder;
         bool folderEnabled, minimizedEnabled;
-    } cases[] = {{false, false, false, false}, {false, true, false, false}, {true, false, true, false},
+    } cases[] = {{false, false, false, false},
+                 {false, true, false, false},
+                 {true, false, true, false},
                  {true, true, true, true}};
     for (const auto& c : cases) {
         form_->CheckAutoReceiveFiles->setChecked(c.automatic);

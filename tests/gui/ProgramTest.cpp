@@ -2,6 +2,10 @@
 // start, the change of user and the exit, offscreen and without a tray.
 #include "base/Rc6.h"
 #include "base/SystemRandom.h"
+#include "contacts/AboutUserForm.h"
+#include "contacts/ContactListView.h"
+#include "contacts/PersonForm.h"
+#include "messaging/ChatForm.h"
 #include "session/Accounts.h"
 #include "session/Program.h"
 #include "session/Session.h"
@@ -9,10 +13,6 @@
 #include "session/UnlockForm.h"
 #include "support/Wait.h"
 #include "support/Workstation.h"
-#include "contacts/AboutUserForm.h"
-#include "contacts/ContactListView.h"
-#include "contacts/PersonForm.h"
-#include "messaging/ChatForm.h"
 #include "ui/MainContactList.h"
 #include "ui/MainForm.h"
 

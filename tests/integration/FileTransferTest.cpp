@@ -11,9 +11,9 @@
 
 #include <sys/socket.h>
 #include <QDir>
-#include <atomic>
 #include <QDirIterator>
 #include <QFile>
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -120,7 +120,10 @@ public:
     {
         const bool whole = kind == tFileDataKind::WholeFile || kind == tFileDataKind::LastPart;
         return ComposeFileLine({to.Uid(), uid_, kind, data.size(),
-                                crc ? *crc : whole ? UpdateCrc32(0, data.constData(), size_t(data.size())) : 0u, name},
+                                crc     ? *crc
+                                : whole ? UpdateCrc32(0, data.constData(), size_t(data.size()))
+                                        : 0u,
+                                name},
                                WireKey());
     }
     const QByteArray& Address() const { return address_; }
@@ -216,8 +219,11 @@ TEST_F(FileTransferTest, TwoStationsExchangeFilesByteForByteManuallyAndAutomatic
     ASSERT_TRUE(WaitFor([&] { return !onB.offers.isEmpty(); }));
     EXPECT_EQ(onB.offers, QStringList{QStringLiteral("3 3145737 empty.dat")});
     b.session->Files().AcceptFiles(false);  // no dated sub-folder
-    ASSERT_TRUE(WaitFor([&] { return onA.sent.endsWith(QStringLiteral("completed")) && onB.received.endsWith(QStringLiteral("completed")); }));
-    EXPECT_EQ(onA.sent, (QStringList{QStringLiteral("waiting"), QStringLiteral("sending"), QStringLiteral("completed")}));
+    ASSERT_TRUE(WaitFor([&] {
+        return onA.sent.endsWith(QStringLiteral("completed")) && onB.received.endsWith(QStringLiteral("completed"));
+    }));
+    EXPECT_EQ(onA.sent,
+              (QStringList{QStringLiteral("waiting"), QStringLiteral("sending"), QStringLiteral("completed")}));
     EXPECT_EQ(onB.received,
               (QStringList{QStringLiteral("waiting"), QStringLiteral("receiving"), QStringLiteral("completed")}));
     const QString folder = b.session->Files().ReceivedFilesFolder(a.Uid());
@@ -226,7 +232,8 @@ TEST_F(FileTransferTest, TwoStationsExchangeFilesByteForByteManuallyAndAutomatic
     for (const QString& path : paths) {
         const QString stored = folder + QFileInfo(path).fileName();
         EXPECT_EQ(Take(stored), Take(path)) << stored.toStdString();
-        EXPECT_TRUE(onB.files.contains(QStringLiteral("%1 %2 1 %3").arg(QFileInfo(path).size()).arg(FileCrc32(path)).arg(stored)));
+        EXPECT_TRUE(onB.files.contains(
+            QStringLiteral("%1 %2 1 %3").arg(QFileInfo(path).size()).arg(FileCrc32(path)).arg(stored)));
     }
 
     // Automatically, into a folder named by the time of the reception.
@@ -353,9 +360,9 @@ TEST_F(FileTransferTest, DataNobodyAskedForCreatesNoFolderAndNoFile)
 
     EXPECT_EQ(Tree(DataRoot(b)), accepted);
     ASSERT_TRUE(WaitFor([&] { return onB.refused.size() == 12; }));
-    EXPECT_EQ(onB.refused, (QStringList{"unexpected", "unexpected", "unexpected", "unexpected", "unexpected",
-                                        "unexpected", "not-for-me", "bad-kind", "bad-header", "unexpected",
-                                        "unexpected", "unexpected"}));
+    EXPECT_EQ(onB.refused,
+              (QStringList{"unexpected", "unexpected", "unexpected", "unexpected", "unexpected", "unexpected",
+                           "not-for-me", "bad-kind", "bad-header", "unexpected", "unexpected", "unexpected"}));
     EXPECT_EQ(b.session->Files().Receiving().state, tReceiveState::Receiving);
     EXPECT_TRUE(onB.files.isEmpty());
 }
@@ -372,8 +379,8 @@ TEST_F(FileTransferTest, AWrongCrcIsReportedInTheCompletionNotice)
                             contact.Line(b, tFileDataKind::WholeFile, "evil", "bad.txt", 12345) + "evil");
     ASSERT_TRUE(WaitFor([&] { return onB.received.endsWith(QStringLiteral("completed")); }));
     ASSERT_TRUE(WaitFor([&] { return !b.frontend.serviceMessages.isEmpty(); }));
-    EXPECT_EQ(b.frontend.serviceMessages,
-              QStringList{QStringLiteral("Возможно, были ошибки при передаче файлов:\x1f" "bad.txt : CRC32\x1f")});
+    EXPECT_EQ(b.frontend.serviceMessages, QStringList{QStringLiteral("Возможно, были ошибки при передаче файлов:\x1f"
+                                                                     "bad.txt : CRC32\x1f")});
     const QString folder = b.session->Files().ReceivedFilesFolder(contact.Uid());
     EXPECT_EQ(Take(folder + QStringLiteral("bad.txt")), "evil");  // kept: the user decides
     EXPECT_EQ(onB.files.size(), 2);
@@ -460,11 +467,10 @@ TEST_F(FileTransferTest, APictureIsStoredOnlyWhenAskedForAndWithinItsCap)
     Befriend(b, contact.Uid(), contact.Address());
     tEvents onB(b.session->Files());
     QStringList consumed;
-    b.session->Files().SetPayloadConsumer(tFileDataKind::SmallPicture,
-                                          [&](int32_t uid, const QString& path, const QByteArray& name) {
-                                              consumed << QStringLiteral("%1 %2 %3").arg(uid).arg(
-                                                              QString::fromLatin1(name), QString::fromLatin1(Take(path)));
-                                          });
+    b.session->Files().SetPayloadConsumer(tFileDataKind::SmallPicture, [&](int32_t uid, const QString& path,
+                                                                           const QByteArray& name) {
+        consumed << QStringLiteral("%1 %2 %3").arg(uid).arg(QString::fromLatin1(name), QString::fromLatin1(Take(path)));
+    });
     auto send = [&](const QByteArray& line, const QByteArray& data) {
         tSocket sock = contact.Connect(b);
         WriteAll(sock.Fd(), line + data);
@@ -479,8 +485,8 @@ TEST_F(FileTransferTest, APictureIsStoredOnlyWhenAskedForAndWithinItsCap)
     send(contact.Line(b, tFileDataKind::SmallPicture, "PNG", "again.png"), "PNG");
     // A picture beyond 4 MiB is refused on its header.
     ASSERT_TRUE(b.session->Files().ExpectFileData(contact.Uid(), tFileDataKind::SmallPicture));
-    const QByteArray huge = ComposeFileLine(
-        {b.Uid(), contact.Uid(), tFileDataKind::SmallPicture, (4 << 20) + 1, 0, "huge.png"}, WireKey());
+    const QByteArray huge =
+        ComposeFileLine({b.Uid(), contact.Uid(), tFileDataKind::SmallPicture, (4 << 20) + 1, 0, "huge.png"}, WireKey());
     send(huge, "x");
     ASSERT_TRUE(WaitFor([&] { return onB.refused.size() == 2; }));
     EXPECT_EQ(onB.refused, (QStringList{QStringLiteral("unexpected"), QStringLiteral("too-big")}));

@@ -217,14 +217,15 @@ void TPersonForm::Prepare(int32_t uid)
 QString TPersonForm::OwnPicture() const
 {
     for (const char* extension : {".png", ".gif", ".jpg", ".bmp"})
-        if (QFileInfo::exists(ownPictureBase_ + QLatin1String(extension))) return ownPictureBase_ + QLatin1String(extension);
+        if (QFileInfo::exists(ownPictureBase_ + QLatin1String(extension)))
+            return ownPictureBase_ + QLatin1String(extension);
     return {};
 }
 
 void TPersonForm::ShowAvatar()
 {
     ImageAvatar->clear();
-    const QString path = RadioMainAvatar->isChecked() ? OwnPicture()
+    const QString path = RadioMainAvatar->isChecked()  ? OwnPicture()
                          : RadioAltAvatar->isChecked() ? altAvatar_
                                                        : QString();
     if (!path.isEmpty()) LoadPictureFile(*ImageAvatar, false, path);
@@ -234,9 +235,9 @@ void TPersonForm::UpdateEnabled()
 {
     ButtonChoosePicture->setEnabled(RadioAltAvatar->isChecked());
     const bool automatic = CheckAutoReceiveFiles->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{EditFolder, ButtonChooseFolder, ButtonClearFolder,
-                                                      CheckFilesInSubfolders, CheckNoticeAboutNewFile,
-                                                      CheckAutoOpenFolder})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{EditFolder, ButtonChooseFolder, ButtonClearFolder, CheckFilesInSubfolders,
+                                         CheckNoticeAboutNewFile, CheckAutoOpenFolder})
         w->setEnabled(automatic);
     CheckOpenFolderInMinimize->setEnabled(automatic && CheckAutoOpenFolder->isChecked());
     for (QWidget* w : std::initializer_list<QWidget*>{MemoSpam, CheckSpamCaseSensitive, CheckNoticeContactAboutBan,
@@ -259,7 +260,7 @@ QString TPersonForm::Choose(tChoice choice, const QString& start)
             dialog.setOption(QFileDialog::ShowDirsOnly);
             dialog.setGeometry(QRect(frameGeometry().topLeft() + QPoint(16, 16), QSize(349, 331)));
             return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles()[0]
-                                                                                              : QString();
+                                                                                           : QString();
         }
     }
     return {};
@@ -303,16 +304,16 @@ void TPersonForm::ButtonSaveClick()
     const QString alt = RadioAltAvatar->isChecked() ? altAvatar_ : QString();
     for (const QString& path : {alt, EditSoundIn->text(), EditSoundOut->text(), EditFolder->text()}) {
         if (StorablePath(path)) continue;
-        frontend_.MessageDialog(QStringLiteral("Этот путь нельзя сохранить: в нём есть недопустимые символы.\r\n") +
-                                    path,
-                                tDialogKind::Warning, mbOK);
+        frontend_.MessageDialog(
+            QStringLiteral("Этот путь нельзя сохранить: в нём есть недопустимые символы.\r\n") + path,
+            tDialogKind::Warning, mbOK);
         return;
     }
     ButtonSave->setEnabled(false);
     s.Avatar = RadioNoAvatar->isChecked()     ? QByteArray("NONE")
                : RadioMainAvatar->isChecked() ? QByteArray("MAIN")
-               : altAvatar_.isEmpty()          ? settings_.Avatar  // nothing chosen: as it was
-                                               : *StorablePath(alt);
+               : altAvatar_.isEmpty()         ? settings_.Avatar  // nothing chosen: as it was
+                                              : *StorablePath(alt);
     s.Blind2PStatus = CheckBlind2PStatus->isChecked();
     s.InformIn = CheckInformIn->isChecked();
     s.InformOut = CheckInformOut->isChecked();
@@ -335,9 +336,7 @@ void TPersonForm::ButtonSaveClick()
 
     if (file_.Save(uid_, s) == tContactSettingsFile::tSaved::Failed)
         frontend_.MessageDialog(file_.SaveFailureText(), tDialogKind::Error, mbOK);
-    const QString picture = s.Avatar == "NONE"   ? QString()
-                            : s.Avatar == "MAIN" ? OwnPicture()
-                                                 : FromCp1251(s.Avatar);
+    const QString picture = s.Avatar == "NONE" ? QString() : s.Avatar == "MAIN" ? OwnPicture() : FromCp1251(s.Avatar);
     emit avatarChanged(uid_, QFileInfo(picture).isFile() ? picture : QString());
     accept();
 }

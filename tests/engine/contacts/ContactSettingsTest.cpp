@@ -50,8 +50,9 @@ protected:
 
 TEST_F(ContactSettingsTest, LoginFillsTheRecordsAndAContactWithoutSectionGetsTheDefaults)
 {
-    Write("[11111111]\r\nAvatar=NONE\r\nInformIn=1\r\nAutoReceiveFiles=1\r\nAltFolder4Files=/srv/in\r\n"
-          "FilesInSubfolders=0x1\r\nCheckSpam=7\r\n");
+    Write(
+        "[11111111]\r\nAvatar=NONE\r\nInformIn=1\r\nAutoReceiveFiles=1\r\nAltFolder4Files=/srv/in\r\n"
+        "FilesInSubfolders=0x1\r\nCheckSpam=7\r\n");
     tContactSettingsFile file(path_, table_, login_);
     QString error;
     ASSERT_TRUE(login_.Run(&error));
@@ -121,7 +122,8 @@ TEST_F(ContactSettingsTest, AnUnchangedSaveLeavesTheFileAndAFailedOneSaysSo)
 
 TEST_F(ContactSettingsTest, ValuesThatWouldComeBackChangedAreRefused)
 {
-    EXPECT_EQ(StorablePath(QStringLiteral("/home/u/Звуки/вход.wav")), ToCp1251(QStringLiteral("/home/u/Звуки/вход.wav")));
+    EXPECT_EQ(StorablePath(QStringLiteral("/home/u/Звуки/вход.wav")),
+              ToCp1251(QStringLiteral("/home/u/Звуки/вход.wav")));
     for (const QString& path : {QStringLiteral("/home/u/日本.wav"), QStringLiteral("/tmp/a\nb"),
                                 QStringLiteral("/tmp/a\tb"), QStringLiteral(" /tmp/lead")})
         EXPECT_FALSE(StorablePath(path)) << path.toStdString();

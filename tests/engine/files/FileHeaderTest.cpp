@@ -9,8 +9,8 @@ namespace {
 
 TEST(FileHeader, ALineComesBackAsTheHeaderItCarries)
 {
-    const tFileHeader header{0, 23456789, tFileDataKind::LastPart, 1, 4294967295u,
-                             ToCp1251(QStringLiteral("Отчёт: март.txt"))};
+    const tFileHeader header{0, 23456789,    tFileDataKind::LastPart,
+                             1, 4294967295u, ToCp1251(QStringLiteral("Отчёт: март.txt"))};
     const QByteArray line = ComposeFileLine(header, WireKey());
     ASSERT_TRUE(line.startsWith("KestravaF:"));
     ASSERT_TRUE(line.endsWith(":\n"));

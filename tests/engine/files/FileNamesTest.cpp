@@ -17,7 +17,12 @@ TEST(FileNames, HostileNamesFromPeersBecomePlainNames)
         {"../../etc/passwd", QStringLiteral(".._.._etc_passwd")},
         {"..\\..\\boot.ini", QStringLiteral(".._.._boot.ini")},
         {"/abs", QStringLiteral("_abs")},
-        {QByteArray("a\x01" "b\x1f" "c\x7f" "d\tf", 9), QStringLiteral("a_b_c_d_f")},
+        {QByteArray("a\x01"
+                    "b\x1f"
+                    "c\x7f"
+                    "d\tf",
+                    9),
+         QStringLiteral("a_b_c_d_f")},
         {"", QStringLiteral("file")},
         {".", QStringLiteral("file")},
         {"..", QStringLiteral("file")},
