@@ -10,6 +10,7 @@
 #include "support/BenchSupport.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -69,6 +70,10 @@ void WriteFile(const QString& path, qint64 size)
         std::memcpy(block.data(), &left, sizeof left);
         file.write(block.constData(), std::min<qint64>(left, block.size()));
     }
+    // On disk before any timing starts: otherwise its write-back competes
+    // with whichever transfer runs first.
+    file.flush();
+    ::fsync(file.handle());
 }
 
 struct tReference {
@@ -81,6 +86,7 @@ struct tReference {
 tReference RunNc(const QString& receive, const QString& send, uint16_t port)
 {
     const QString portText = QString::number(port);
+    ::sync();  // each run starts without the write-back of the one before
     const double cpuBefore = CpuSeconds(RUSAGE_CHILDREN);
     QProcess receiver, sender;
     receiver.start(QStringLiteral("sh"), {QStringLiteral("-c"), receive.arg(portText)});
@@ -123,6 +129,7 @@ tRun Transfer(tWorkstation& a, tWorkstation& b, const QStringList& paths)
                 done = true;
             }
         });
+    ::sync();  // each run starts without the write-back of the one before
     tMemoryMeter memory;
     tBusyMeter busy;
     a.session->Files().OfferFiles(b.Uid(), paths);

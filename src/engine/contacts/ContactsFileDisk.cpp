@@ -1,4 +1,5 @@
 #include "contacts/ContactsFileDisk.h"
+#include "contacts/ProfilePictures.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -109,7 +110,7 @@ void DeleteStoredContactFiles(const tFolders& folders, int32_t ownUid, int32_t c
     const QString small = folders.ContactSmallPhoto(ownUid, contactUid);
     QFile::remove(small);
     for (const QString& base : {plain, small})
-        for (const char* extension : {".png", ".gif", ".jpg", ".bmp"}) QFile::remove(base + QLatin1String(extension));
+        for (const QString& extension : PictureExtensions()) QFile::remove(base + extension);
     QFile::remove(folders.ContactLargePhoto(ownUid, contactUid));
 }
 
