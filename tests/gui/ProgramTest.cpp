@@ -6,7 +6,10 @@
 #include "contacts/ContactListView.h"
 #include "contacts/PersonForm.h"
 #include "messaging/ChatForm.h"
+#include "messaging/HistoryForm.h"
+#include "messaging/LinkPolicy.h"
 #include "session/Accounts.h"
+#include "session/ContactWindows.h"
 #include "session/Program.h"
 #include "session/Session.h"
 #include "session/StartupForm.h"
@@ -15,12 +18,14 @@
 #include "support/Workstation.h"
 #include "ui/MainContactList.h"
 #include "ui/MainForm.h"
+#include "ui/TrayNoticeForm.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -30,6 +35,19 @@ namespace kestrava {
 namespace {
 
 using test::WaitFor;
+
+class tRecordingOpener final : public tLinkOpener {
+public:
+    explicit tRecordingOpener(QStringList& opened) : opened_(opened) {}
+    bool OpenUrl(const QUrl& url) override
+    {
+        opened_ << url.toString();
+        return true;
+    }
+
+private:
+    QStringList& opened_;
+};
 
 class Program : public ::testing::Test {
 protected:
@@ -74,6 +92,7 @@ protected:
                             .address = "127.0.0.3",
                             .port = port,
                             .unattended = true});
+        program->SetLinkOpener(std::make_unique<tRecordingOpener>(opened));
         int exitCode = -1;
         EXPECT_TRUE(program->Create(exitCode));
         return program;
@@ -93,7 +112,24 @@ protected:
     uint16_t port = 0;
     int32_t uid = 0;
     QByteArray historyKey;
+    QStringList opened;  // what the program's link opener was given
 };
+
+// A contact of the logged-in user, without a peer behind it.
+constexpr int32_t kBoris = 40000003;
+
+void AddContact(tSession& session)
+{
+    session.Contacts().PlaceContact(kBoris, "Boris", "Office", "127.0.0.9", true, "General");
+}
+
+void Typing(tSession& session)
+{
+    static int id = 12345678;
+    session.Dispatcher().DispatchNetMessage(QByteArray::number(session.OwnUid()) + ':' + QByteArray::number(++id) +
+                                                ':' + QByteArray::number(kBoris) + ":Typing",
+                                            "127.0.0.9");
+}
 
 TEST_F(Program, LogsInByItselfThenChangesUser)
 {
@@ -162,6 +198,102 @@ TEST_F(Program, AContactThatGreetsIsListedAndItsRowOpensTheMessageWindow)
     EXPECT_EQ(Window<TPersonForm>()->Uid(), peer.Uid());
     Window<TPersonForm>()->reject();
     program->Exit();
+}
+
+TEST_F(Program, TheContactMenuOpensWhatTheMessageWindowsButtonsOpen)
+{
+    auto program = Created();
+    program->Start();
+    ASSERT_NE(program->Session(), nullptr);
+    tSession& session = *program->Session();
+    AddContact(session);
+    tContactWindows& windows = *program->ContactWindows();
+    tContactListView& list = program->Contacts().View();
+
+    // History: the viewer, on the contact.
+    list.RunContactMenuItem(kBoris, 3, {});
+    ASSERT_NE(windows.HistoryForm(), nullptr);
+    EXPECT_TRUE(windows.HistoryForm()->isVisible());
+    EXPECT_EQ(windows.HistoryForm()->CurrentNumber(), kBoris);
+    windows.HistoryForm()->close();
+
+    // Downloaded files: the folder, once there is one.
+    list.RunContactMenuItem(kBoris, 4, {});
+    EXPECT_TRUE(opened.isEmpty());
+    const QString folder = session.Files().ReceivedFilesFolder(kBoris);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    list.RunContactMenuItem(kBoris, 4, {});
+    EXPECT_EQ(opened, QStringList{QUrl::fromLocalFile(folder).toString()});
+
+    // The message window's buttons reach the same windows.
+    tWindow4Contact* window = session.MessageWindows().OpenMessageWindow(kBoris, true);
+    ASSERT_NE(window, nullptr);
+    auto& chat = dynamic_cast<TChatForm&>(window->View());
+    chat.Button("zButtonHistory")->click();
+    EXPECT_TRUE(windows.HistoryForm()->isVisible());
+    windows.HistoryForm()->close();
+    chat.Button("zButtonFileFolder")->click();
+    EXPECT_EQ(opened.size(), 2);
+    chat.Button("zButtonAdjust2Contact")->click();
+    ASSERT_NE(windows.PersonForm(), nullptr);
+    EXPECT_EQ(windows.PersonForm()->Uid(), kBoris);
+    // The folder chooser is titled as the language says.
+    EXPECT_FALSE(windows.PersonForm()->FolderTitle().isEmpty());
+    EXPECT_EQ(windows.PersonForm()->FolderTitle(), session.Language().Text("MessagesWindow", "WindowSelectDir"));
+    windows.PersonForm()->reject();
+    program->Exit();
+    EXPECT_EQ(program->ContactWindows(), nullptr);
+}
+
+TEST_F(Program, TypingWhileTheWindowIsHiddenShowsTheNoticeThatOpensOrSilencesIt)
+{
+    auto program = Created();
+    program->Start();
+    ASSERT_NE(program->Session(), nullptr);
+    tSession& session = *program->Session();
+    AddContact(session);
+    TTrayNoticeForm& notice = program->TrayNotice();
+
+    Typing(session);
+    ASSERT_TRUE(notice.isVisible());
+    EXPECT_EQ(notice.Uid(), kBoris);
+    EXPECT_EQ(notice.NickNamePanel->text(), QStringLiteral("Boris"));
+    EXPECT_EQ(notice.NoticePanel->text(), session.Language().Text("MessagesWindow", "ActionContactText"));
+
+    // A left click opens the contact's message window.
+    notice.Released(Qt::LeftButton);
+    EXPECT_FALSE(notice.isVisible());
+    tWindow4Contact* window = session.MessageWindows().Window(kBoris);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->View().IsShown());
+
+    // With the window shown the typing is animated there, not announced.
+    Typing(session);
+    EXPECT_FALSE(notice.isVisible());
+
+    // Hidden again: another button silences the contact for ten minutes.
+    session.MessageWindows().CloseMessageWindow(kBoris);
+    Typing(session);
+    ASSERT_TRUE(notice.isVisible());
+    notice.Released(Qt::RightButton);
+    EXPECT_FALSE(notice.isVisible());
+    EXPECT_FALSE(window->View().IsShown());
+    Typing(session);
+    EXPECT_FALSE(notice.isVisible());
+
+    // A contact whose notices are banned is never announced.
+    const int contact = session.Contacts().FindContactByUid(kBoris);
+    session.Contacts().ContactTable[size_t(contact)].TypingNoticeClosed = 0;
+    session.Contacts().ContactTable[size_t(contact)].BanAnyNotices = true;
+    Typing(session);
+    EXPECT_FALSE(notice.isVisible());
+    session.Contacts().ContactTable[size_t(contact)].BanAnyNotices = false;
+    Typing(session);
+    EXPECT_TRUE(notice.isVisible());
+
+    // Leaving closes it.
+    program->Exit();
+    EXPECT_FALSE(notice.isVisible());
 }
 
 TEST_F(Program, AHiddenOrLockedStartStillShowsTheMainWindow)

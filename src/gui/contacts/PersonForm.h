@@ -50,6 +50,7 @@ public:
     void SetChooser(tChooser chooser) { chooser_ = std::move(chooser); }
     // The folder chooser's title: the language's MessagesWindow/WindowSelectDir.
     void SetFolderTitle(const QString& title) { folderTitle_ = title; }
+    const QString& FolderTitle() const { return folderTitle_; }
     // Fills the window for the contact; the caller then shows it modally.
     void Prepare(int32_t uid);
     int32_t Uid() const { return uid_; }

@@ -85,6 +85,8 @@ public:
     void OpenLink(const QString& target);
     void ConvertKeyboardLayout();
     void ActivationRefresh();
+    // The own picture this contact now sees; empty: the program's icon.
+    void ShowOwnPicture(const QString& file) { LoadPicture(*ownPhoto_, file); }
 
 protected:
     void changeEvent(QEvent* event) override;

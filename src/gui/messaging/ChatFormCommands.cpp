@@ -10,6 +10,7 @@
 #include "messaging/ConversationSelection.h"
 #include "messaging/ConversationView.h"
 #include "messaging/KeyboardLayout.h"
+#include "messaging/LinkOpening.h"
 #include "messaging/LinkPolicy.h"
 #include "messaging/MessageInput.h"
 #include "messaging/MessageText.h"
@@ -236,20 +237,12 @@ void TChatForm::ButtonSelectSmileClick()
 
 void TChatForm::ButtonFileFolderClick()
 {
-    const QString folder = actions_.ReceivedFilesFolder(window_.Uid());
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-        windows_.Frontend().MessageDialog(QStringLiteral("Нет папки с принятыми файлами!"), tDialogKind::Information,
-                                          mbOK);
-        return;
-    }
-    opener_.OpenUrl(QUrl::fromLocalFile(folder));
+    OpenReceivedFilesFolder(actions_.ReceivedFilesFolder(window_.Uid()), opener_, windows_.Frontend());
 }
 
 void TChatForm::OpenLink(const QString& target)
 {
-    if (!kestrava::OpenLink(target, PrefixSchemes(windows_.Prefixes()), opener_))
-        windows_.Frontend().MessageDialog(windows_.Texts().Text("Warning", "WrongLink"), tDialogKind::Information,
-                                          mbOK);
+    OpenLinkOrWarn(target, windows_.Prefixes(), opener_, windows_.Frontend(), windows_.Texts());
 }
 
 void TChatForm::ConvertKeyboardLayout()

@@ -9,8 +9,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCursor>
 #include <QDateTimeEdit>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -190,8 +190,7 @@ void THistoryForm::BuildForm()
     connect(SaveAsHistory, &QPushButton::clicked, this, &THistoryForm::SaveAsHistoryClick);
     connect(CloseHistory, &QPushButton::clicked, this, &THistoryForm::close);
     connect(HistoryRichView->verticalScrollBar(), &QScrollBar::valueChanged, this, &THistoryForm::ScrollMoved);
-    connect(HistoryRichView, &QTextBrowser::anchorClicked, this,
-            [](const QUrl& url) { QDesktopServices::openUrl(url); });
+    connect(HistoryRichView, &QTextBrowser::anchorClicked, this, &THistoryForm::AnchorClicked);
     connect(HistoryRichView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         const bool selection = HistoryRichView->textCursor().hasSelection();
         CopyTxt->setEnabled(selection);
@@ -255,6 +254,17 @@ void THistoryForm::Prepare(int32_t number)
     current_ = number;
     FillContacts();
     LoadHistory(number, tHistoryMode::Last20);
+}
+
+void THistoryForm::AnchorClicked(const QUrl& url)
+{
+    // The link's own text, not the URL parsed from it: a peer's link to a
+    // network share would not survive the round trip. Under the mouse for a
+    // click, the selected link for Enter after Tab.
+    QString target = HistoryRichView->anchorAt(HistoryRichView->viewport()->mapFromGlobal(QCursor::pos()));
+    if (target.isEmpty()) target = HistoryRichView->textCursor().charFormat().anchorHref();
+    if (target.isEmpty()) target = url.toString();
+    if (!target.isEmpty()) emit linkClicked(target);
 }
 
 void THistoryForm::FillContacts()

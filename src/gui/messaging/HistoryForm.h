@@ -23,6 +23,7 @@ class QPushButton;
 class QRadioButton;
 class QTextBrowser;
 class QTextCursor;
+class QUrl;
 
 namespace kestrava {
 
@@ -134,6 +135,8 @@ signals:
     // A history file was deleted: the integrator clears the conversation of
     // the contact's message window (or of the multi-address answer window).
     void historyDeleted(int32_t number);
+    // A link was clicked: the integrator opens it as the message window does.
+    void linkClicked(const QString& target);
     // A search ended (for whoever waits on it).
     void searchFinished(bool found);
 
@@ -147,6 +150,7 @@ private:
 
     void BuildForm();
     void FillContacts();
+    void AnchorClicked(const QUrl& url);
     void HistoryContactsClick(QListWidgetItem* item);
     void SpecialHistoryClick(int32_t number);
     void FindContactEditChange();

@@ -1,12 +1,14 @@
 #include "messaging/ServiceWindows.h"
 
 #include "app/Language.h"
+#include "messaging/LinkOpening.h"
 #include "session/Session.h"
 #include "ui/GuiFrontend.h"
 
 namespace kestrava {
 
-tServiceWindows::tServiceWindows(tSession& session, tGuiFrontend& frontend, tPictureProvider& pictures)
+tServiceWindows::tServiceWindows(tSession& session, tGuiFrontend& frontend, tPictureProvider& pictures,
+                                 tLinkOpener* opener)
     : session_(session), frontend_(frontend), service_(pictures)
 {
     const tLanguageTexts& texts = session.Language();
@@ -19,6 +21,10 @@ tServiceWindows::tServiceWindows(tSession& session, tGuiFrontend& frontend, tPic
                       text("MessagesWindow", "ButtonClearDialogHint", QStringLiteral("Очистить окно")), close);
     service_.SetPrefixes(session.MessageWindows().Prefixes());
     service_.SetSettings(&session.Settings());
+    service_.SetLinkOpener(opener);
+    // A refused link is told as in the message window.
+    connect(&service_, &TServiceMessageForm::wrongLink, this,
+            [this] { ShowWrongLink(session_.Frontend(), session_.Language()); });
     anecdote_.SetCloseCaption(close);
     anecdote_.SetSettings(&session.Settings());
 

@@ -4,10 +4,12 @@
 #include "app/InstanceLock.h"
 #include "messaging/AnimationPool.h"
 #include "messaging/ChatForms.h"
+#include "messaging/DesktopLinkOpener.h"
 #include "messaging/ServiceWindows.h"
 #include "messaging/ThemePictureProvider.h"
 #include "session/Administrator.h"
 #include "session/ChangePasswordForm.h"
+#include "session/ContactWindows.h"
 #include "session/DataFolderSetup.h"
 #include "session/NewUserForm.h"
 #include "session/Session.h"
@@ -19,6 +21,7 @@
 #include "ui/MainForm.h"
 #include "ui/ThemeContactPictures.h"
 #include "ui/ThemeLibrary.h"
+#include "ui/TrayNoticeForm.h"
 #include "ui/TrayPort.h"
 
 #include <QApplication>
@@ -34,6 +37,7 @@ tProgram::~tProgram()
 {
     // The windows go before the theme their pictures came from.
     DropSession();
+    trayNotice_.reset();
     changePasswordForm_.reset();
     unlockForm_.reset();
     newUserForm_.reset();
@@ -82,6 +86,7 @@ bool tProgram::Create(int& exitCode)
     connect(tray_.get(), &tTrayPort::availabilityChanged, this, &tProgram::TrayAvailabilityChanged);
     chatPictures_ = std::make_unique<tThemePictureProvider>();
     animations_ = std::make_unique<tAnimationPool>();
+    if (!linkOpener_) linkOpener_ = std::make_unique<tDesktopLinkOpener>();
 
     // What the engine asks of the windows, dialogs first of all.
     frontend_ = std::make_unique<tGuiFrontend>();
@@ -106,6 +111,11 @@ bool tProgram::Create(int& exitCode)
         connect(changePasswordForm_.get(), &TChangePasswordForm::passwordChanged, this,
                 [this](const tRegistration& user) { user_ = user; });
     }
+    trayNotice_ = std::make_unique<TTrayNoticeForm>();
+    connect(trayNotice_.get(), &TTrayNoticeForm::openRequested, this, [this](int32_t uid) {
+        if (session_ && !departing_) session_->MessageWindows().OpenMessageWindow(uid, true);
+    });
+    connect(trayNotice_.get(), &TTrayNoticeForm::dismissed, this, &tProgram::TypingNoticeDismissed);
     return true;
 }
 
@@ -201,11 +211,18 @@ void tProgram::DropSession()
         frontend_->AttachSession(nullptr);
     }
     if (mainForm_) mainForm_->TimerFlashIcon->stop();
+    if (trayNotice_) {
+        trayNotice_->CloseNotice();
+        trayNotice_->SetSettings(nullptr);
+    }
     contacts_.reset();
     serviceWindows_.reset();
+    // The contact's windows show the session; the message windows that ask
+    // for them go with it.
+    if (contactWindows_) contactWindows_->CloseWindows();
     session_.reset();
-    // The message windows went with the session.
     chatForms_.reset();
+    contactWindows_.reset();
 }
 
 void tProgram::Quit()

@@ -16,6 +16,8 @@ namespace kestrava {
 
 class tAnimationPool;
 class tChatForms;
+class tContactWindows;
+class tLinkOpener;
 class tServiceWindows;
 class tDesktopIdleSource;
 class tTrayPort;
@@ -30,6 +32,7 @@ class TChangePasswordForm;
 class TMainForm;
 class TNewUserForm;
 class TStartupForm;
+class TTrayNoticeForm;
 class TUnlockForm;
 
 // How the program was started.
@@ -74,6 +77,9 @@ public:
     // The tray the program uses; the desktop's unless set before Create.
     void SetTray(std::unique_ptr<tTrayPort> tray);
     tTrayPort& Tray() { return *tray_; }
+    // Where every window opens links and folders; the desktop's unless set
+    // before Create.
+    void SetLinkOpener(std::unique_ptr<tLinkOpener> opener);
     // The icon in the tray, or none (then the main window stays reachable).
     bool TrayIconShown() const { return trayIconShown_; }
     // A mouse button released on the tray icon.
@@ -93,7 +99,10 @@ public:
 
     TMainForm& MainForm() { return *mainForm_; }
     tMainContactList& Contacts() { return *contacts_; }
+    // The windows the message windows and the contact list open for a contact.
+    tContactWindows* ContactWindows() { return contactWindows_.get(); }
     TStartupForm& StartupForm() { return *startupForm_; }
+    TTrayNoticeForm& TrayNotice() { return *trayNotice_; }
     tSession* Session() { return session_.get(); }
     const tUrlPrefixes& UrlPrefixes() const { return urlPrefixes_; }
     bool MainActivated() const { return mainActivated_; }
@@ -125,6 +134,9 @@ private:
     void OwnStatusChanged(tStatusesOnline status);
     void SetMainActions();
     void OpenWaitingWindow();
+    // A contact types while its message window is not on the screen.
+    void ShowTypingNotice(int32_t uid);
+    void TypingNoticeDismissed(int32_t uid);
 
     const tProgramOptions options_;
     tFolders folders_;
@@ -144,6 +156,7 @@ private:
     std::unique_ptr<TNewUserForm> newUserForm_;
     std::unique_ptr<TUnlockForm> unlockForm_;
     std::unique_ptr<TChangePasswordForm> changePasswordForm_;
+    std::unique_ptr<TTrayNoticeForm> trayNotice_;
 
     // The logged-in user and what lives while they are.
     tRegistration user_;
@@ -151,6 +164,8 @@ private:
     // whose windows use them.
     std::unique_ptr<tThemePictureProvider> chatPictures_;
     std::unique_ptr<tAnimationPool> animations_;
+    std::unique_ptr<tLinkOpener> linkOpener_;
+    std::unique_ptr<tContactWindows> contactWindows_;
     std::unique_ptr<tChatForms> chatForms_;
     std::unique_ptr<tSession> session_;
     std::unique_ptr<tMainContactList> contacts_;

@@ -7,6 +7,7 @@
 #include "messaging/ChatForms.h"
 #include "messaging/ServiceWindows.h"
 #include "messaging/ThemePictureProvider.h"
+#include "session/ContactWindows.h"
 #include "session/Program.h"
 #include "session/Session.h"
 #include "session/StartupForm.h"
@@ -18,6 +19,7 @@
 #include "ui/PictureFile.h"
 #include "ui/ThemeContactPictures.h"
 #include "ui/ThemePictures.h"
+#include "ui/TrayNoticeForm.h"
 
 #include <QDir>
 #include <QPixmap>
@@ -87,11 +89,15 @@ void tProgram::Login()
     generalGroup_ = session_->Language().GeneralGroup();
 
     pictures_->SetBackground(ListBackground(folders_, settings.Background));
-    contacts_ = std::make_unique<tMainContactList>(*session_, *pictures_);
-    chatForms_ = std::make_unique<tChatForms>(*session_, *chatPictures_, animations_.get());
+    contactWindows_ = std::make_unique<tContactWindows>(*session_, *chatPictures_, *linkOpener_);
+    contacts_ = std::make_unique<tMainContactList>(*session_, *pictures_, *contactWindows_);
+    chatForms_ = std::make_unique<tChatForms>(*session_, *chatPictures_, animations_.get(), contactWindows_.get());
+    chatForms_->SetLinkOpener(linkOpener_.get());
     session_->MessageWindows().SetViews(chatForms_.get());
     chatForms_->SetMainTrayFlash([this] { StartFlashIcon(); });
-    serviceWindows_ = std::make_unique<tServiceWindows>(*session_, *frontend_, *chatPictures_);
+    chatForms_->SetTypingNotice([this](int32_t uid) { ShowTypingNotice(uid); });
+    trayNotice_->SetSettings(&session_->Settings());
+    serviceWindows_ = std::make_unique<tServiceWindows>(*session_, *frontend_, *chatPictures_, linkOpener_.get());
     contacts_->View().SetFlashSource(
         [this] {
             const QTimer* timer = mainForm_->TimerFlashIcon;

@@ -3,9 +3,13 @@
 #include "app/Language.h"
 #include "app/WorkingSet.h"
 #include "base/Cp1251.h"
+#include "base/DateTime.h"
 #include "contacts/ContactList.h"
 #include "contacts/ContactListView.h"
 #include "contacts/FindContactsForm.h"
+#include "messaging/LinkPolicy.h"
+#include "messaging/MessageText.h"
+#include "profiles/Profiles.h"
 #include "session/Program.h"
 #include "session/Session.h"
 #include "session/UnlockForm.h"
@@ -17,6 +21,7 @@
 #include "ui/PopupLoop.h"
 #include "ui/StatusIcons.h"
 #include "ui/StatusImages.h"
+#include "ui/TrayNoticeForm.h"
 #include "ui/TrayPort.h"
 #include "ui/TrayTip.h"
 
@@ -39,6 +44,11 @@ const tStatusesOnline kChoosable[] = {tStatusesOnline::Online, tStatusesOnline::
 void tProgram::SetTray(std::unique_ptr<tTrayPort> tray)
 {
     tray_ = std::move(tray);
+}
+
+void tProgram::SetLinkOpener(std::unique_ptr<tLinkOpener> opener)
+{
+    linkOpener_ = std::move(opener);
 }
 
 void tProgram::RunFromTopLevel(std::function<void()> step)
@@ -146,6 +156,28 @@ void tProgram::OpenWaitingWindow()
     const tWindow4Contact* first = session_->MessageWindows().MarkUnreadGroups();
     if (first) session_->MessageWindows().OpenMessageWindow(first->Uid(), true);
     contacts_->List().RequestRepaint();
+}
+
+// --- the typing notice -------------------------------------------------------------------
+
+void tProgram::ShowTypingNotice(int32_t uid)
+{
+    if (!session_ || departing_) return;
+    const tContacts& contacts = session_->Contacts();
+    const int contact = contacts.FindContactByUid(uid);
+    if (contact < 0) return;
+    trayNotice_->ShowNotice(uid, StripControlChars(FromCp1251(contacts.DisplayName(contact))),
+                            session_->Profiles().ContactSmallPicture(uid),
+                            session_->Language().Text("MessagesWindow", "ActionContactText"));
+}
+
+void tProgram::TypingNoticeDismissed(int32_t uid)
+{
+    if (!session_) return;
+    tContacts& contacts = session_->Contacts();
+    const int contact = contacts.FindContactByUid(uid);
+    // Ten quiet minutes count from here.
+    if (contact >= 0) contacts.ContactTable[size_t(contact)].TypingNoticeClosed = ToDateTime(session_->Clock().Now());
 }
 
 // --- flashing -------------------------------------------------------------------------

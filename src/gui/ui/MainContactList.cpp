@@ -1,15 +1,15 @@
 #include "ui/MainContactList.h"
 
 #include "app/Language.h"
-#include "contacts/AboutUserForm.h"
 #include "contacts/ContactListTexts.h"
 #include "contacts/ContactListView.h"
-#include "contacts/PersonForm.h"
+#include "session/ContactWindows.h"
 #include "session/Session.h"
 
 namespace kestrava {
 
-tMainContactList::tMainContactList(tSession& session, const tContactPictures& pictures) : session_(session)
+tMainContactList::tMainContactList(tSession& session, const tContactPictures& pictures, tContactWindows& windows)
+    : session_(session), windows_(windows)
 {
     const tSettings& settings = session.Settings();
     const QString languageFile = LanguageFilePath(session.Folders().LanguagesFolder(), settings.LanguageFile);
@@ -34,22 +34,22 @@ void tMainContactList::OpenContact(int32_t uid)
 
 void tMainContactList::AboutContact(int32_t uid)
 {
-    if (!about_)
-        about_ = std::make_unique<TAboutUserForm>(session_.Profiles(), session_.Contacts(), session_.Frontend());
-    about_->PrepareContact(uid);
-    about_->show();
-    about_->raise();
+    windows_.AboutContact(uid, &View());
 }
 
 void tMainContactList::AdjustContact(int32_t uid)
 {
-    if (!person_)
-        person_ =
-            std::make_unique<TPersonForm>(session_.ContactSettings(), session_.Frontend(),
-                                          session_.Folders().UserFile(session_.OwnUid(), tUserFileKind::SmallPhoto));
-    person_->Prepare(uid);
-    // Modal for the user, without an event loop of its own.
-    person_->open();
+    windows_.AdjustContact(uid, &View());
+}
+
+void tMainContactList::ContactHistory(int32_t uid)
+{
+    windows_.ContactHistory(uid, &View());
+}
+
+void tMainContactList::DownloadedFiles(int32_t uid)
+{
+    windows_.OpenReceivedFiles(uid);
 }
 
 }  // namespace kestrava

@@ -1,0 +1,60 @@
+#pragma once
+#include "messaging/ChatActions.h"
+
+#include <QObject>
+#include <memory>
+
+namespace kestrava {
+
+class TAboutUserForm;
+class THistoryForm;
+class TPersonForm;
+class tLinkOpener;
+class tPictureProvider;
+class tSession;
+
+// The windows a contact's message window and the contact list's menu open
+// for a contact: the profile, the history viewer, the per-contact settings
+// and the received-files folder. One implementation for both, so that a
+// button and the menu item of the same name never differ. Each window is
+// made when first asked for and reused.
+//
+// The object must outlive the message windows that call it; its windows use
+// the session, so CloseWindows runs before the session goes.
+class tContactWindows final : public QObject, public tChatActions {
+    Q_OBJECT
+
+public:
+    tContactWindows(tSession& session, tPictureProvider& pictures, tLinkOpener& opener);
+    ~tContactWindows() override;
+
+    // tChatActions
+    void AboutContact(int32_t uid, QWidget* from) override;
+    void ContactHistory(int32_t uid, QWidget* from) override;
+    void AdjustContact(int32_t uid, QWidget* from) override;
+    QString ReceivedFilesFolder(int32_t uid) override;
+
+    // The received-files folder in the file manager, or the message that
+    // there is none.
+    void OpenReceivedFiles(int32_t uid);
+    // Destroys the windows, while the session they show is still there.
+    void CloseWindows();
+
+    // The windows as far as they were made (tests).
+    TAboutUserForm* AboutForm() const { return about_.get(); }
+    THistoryForm* HistoryForm() const { return history_.get(); }
+    TPersonForm* PersonForm() const { return person_.get(); }
+
+private:
+    THistoryForm& History();
+    void ShowOwnPicture(int32_t uid, const QString& picture);
+
+    tSession* session_;
+    tPictureProvider& pictures_;
+    tLinkOpener& opener_;
+    std::unique_ptr<TAboutUserForm> about_;
+    std::unique_ptr<THistoryForm> history_;
+    std::unique_ptr<TPersonForm> person_;
+};
+
+}  // namespace kestrava
