@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -249,9 +250,12 @@ void tProgram::ShowStatusPopup(QPoint pointer)
 void tProgram::ShowSetupPopup(QPoint pointer)
 {
     if (!session_ || departing_ || NestedLoopOpen()) return;
-    TMiniPopupForm popup({{QStringLiteral("Поменять свой пароль"), ThemePixmap(u"zMainMenu_Setup")},
-                          {QStringLiteral("Редактировать свои данные"), ThemePixmap(u"zAboutContact")}},
-                         180);
+    const QString password = QStringLiteral("Поменять свой пароль");
+    const QString profile = QStringLiteral("Редактировать свои данные");
+    // Wide enough for the texts, which start 25 pixels in.
+    const int width = std::max(180, QFontMetrics(QApplication::font()).horizontalAdvance(profile) + 35);
+    TMiniPopupForm popup({{password, ThemePixmap(u"zMainMenu_Setup")}, {profile, ThemePixmap(u"zAboutContact")}},
+                         width);
     // Above the pointer: the setup button sits at the bottom of the window.
     RunSetupItem(popup.ShowPopupList(pointer - QPoint(0, popup.height())));
 }
