@@ -3,6 +3,7 @@
 #include "app/Language.h"
 #include "base/SystemRandom.h"
 #include "contacts/AboutUserForm.h"
+#include "contacts/ContactListView.h"
 #include "messaging/ChatForm.h"
 #include "session/Accounts.h"
 #include "session/ChangePasswordForm.h"
@@ -11,6 +12,7 @@
 #include "session/UnlockForm.h"
 #include "support/Wait.h"
 #include "ui/GuiFrontend.h"
+#include "ui/MainContactList.h"
 #include "ui/MainForm.h"
 #include "ui/MainPopupForm.h"
 #include "ui/MiniPopupForm.h"
@@ -505,6 +507,33 @@ TEST_F(MainShell, TheSetupButtonOpensTheOwnProfileAndTheChangeOfPassword)
         QTest::keyClick(&menu, Qt::Key_Escape);
     });
     program->ShowTrayMenu(QPoint(700, 550));
+}
+
+// The list's pop-up follows the user's setting and keeps quiet after a key
+// in the main window.
+TEST_F(MainShell, TheListsPopupFollowsTheSettingAndTheMainWindowsKeys)
+{
+    Start(true);
+    tContactListView& view = program->Contacts().View();
+    const struct {
+        const char* name;
+        bool setting;
+        bool keyInMainWindow;
+        bool delayRuns;
+    } cases[] = {
+        {"setting on", true, false, true},
+        {"setting off", false, false, false},
+        {"a key in the main window", true, true, false},
+    };
+    int x = 10;
+    for (const auto& c : cases) {
+        Settings().ShowPopupAbout = c.setting;
+        if (c.keyInMainWindow) QTest::keyClick(&Main(), Qt::Key_Down);
+        view.PointerMoved(QPoint(x, 10), QPoint(x, 10), false);
+        x += 5;
+        EXPECT_EQ(view.AboutUserTimer().isActive(), c.delayRuns) << c.name;
+        view.ClosePopupAbout();
+    }
 }
 
 TEST(MainWindowSeams, AMissingActionLeavesItsControlDisabled)
