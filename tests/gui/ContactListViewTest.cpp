@@ -6,6 +6,7 @@
 #include "contacts/ContactListView.h"
 #include "contacts/ContactMenu.h"
 #include "contacts/FindContactsForm.h"
+#include "contacts/PopupAboutUserForm.h"
 #include "contacts/RenameForms.h"
 #include "support/RecordingFrontend.h"
 #include "support/Wait.h"
@@ -22,7 +23,9 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 using namespace kestrava;
 using namespace kestrava::test;
@@ -349,6 +352,108 @@ TEST_F(tViewTest, FindContactsFormSearchesAndSelects)
     EXPECT_EQ(grid->item(5, 3)->text(), QStringLiteral("  10000006"));
     form.FindData_Edit->clear();
     EXPECT_EQ(grid->item(0, 0), nullptr);
+}
+
+// The pointer resting on a row: after the delay, the information pop-up of
+// a contact row, when the setting or Ctrl wants one and no key was pressed
+// in the last 4 seconds.
+TEST_F(tViewTest, Resting900MsOnAContactShowsItsPopupAbout)
+{
+    QPoint cursor;
+    view->cursorPos = [&] { return cursor; };
+    view->SetPopupAboutSettings(&settings);
+    EXPECT_EQ(view->AboutUserTimer().interval(), 900);
+    const struct {
+        const char* name;
+        bool setting;
+        bool ctrl;
+        int row;            // 1 Анна, 2 Борис, 0 a group
+        qint64 keyAgoSecs;  // -1: no key pressed
+        bool pointerMovedOn;
+        bool shown;
+    } cases[] = {
+        {"setting on", true, false, 1, -1, false, true},
+        {"another contact", true, false, 2, -1, false, true},
+        {"setting off", false, false, 1, -1, false, false},
+        {"setting off, Ctrl held", false, true, 1, -1, false, true},
+        {"a group row", true, false, 0, -1, false, false},
+        {"a key 3 seconds ago", true, false, 1, 3, false, false},
+        {"a key 5 seconds ago", true, false, 1, 5, false, true},
+        {"the pointer went on meanwhile", true, false, 1, -1, true, false},
+    };
+    for (const auto& c : cases) {
+        clock.Advance(10);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(view.get(), &leave);
+        settings.ShowPopupAbout = c.setting;
+        if (c.keyAgoSecs >= 0) {
+            view->NoteUserAction();
+            clock.Advance(c.keyAgoSecs);
+        }
+        cursor = view->viewport()->mapToGlobal(RowCentre(c.row));
+        view->PointerMoved(RowCentre(c.row), cursor, c.ctrl);
+        if (c.pointerMovedOn) cursor += QPoint(3, 0);
+        // The delay runs only where a pop-up may follow.
+        if (!view->AboutUserTimer().isActive()) {
+            EXPECT_FALSE(c.shown) << c.name;
+            continue;
+        }
+        view->AboutUserTimerTimer();
+        const bool shown = view->PopupAbout() && view->PopupAbout()->isVisible();
+        EXPECT_EQ(shown, c.shown) << c.name;
+        if (shown) {
+            const QString name = FromCp1251(table.ContactTable[size_t(c.row - 1)].Name);
+            EXPECT_TRUE(view->PopupAbout()->Text().contains(name)) << c.name;
+            EXPECT_TRUE(view->PopupAbout()->Text().contains(QString::number(UidAt(c.row)))) << c.name;
+            // Below the pointer, never under it.
+            EXPECT_FALSE(view->PopupAbout()->geometry().contains(cursor)) << c.name;
+        }
+    }
+}
+
+TEST_F(tViewTest, PopupAboutClosesOnClickWheelKeyLeaveAndAPointerThatMoves)
+{
+    QPoint cursor;
+    view->cursorPos = [&] { return cursor; };
+    const QPoint at = RowCentre(2);
+    const auto show = [&] {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(view.get(), &leave);
+        cursor = view->viewport()->mapToGlobal(at);
+        view->PointerMoved(at, cursor, false);
+        view->AboutUserTimerTimer();
+        return view->PopupAbout() && view->PopupAbout()->isVisible();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } closers[] = {
+        {"a click in the list", [&] { Click(Qt::LeftButton, at); }},
+        {"a wheel turn",
+         [&] {
+             QWheelEvent wheel(QPointF(at), QPointF(cursor), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                               Qt::NoScrollPhase, false);
+             QApplication::sendEvent(view->viewport(), &wheel);
+         }},
+        {"a key", [&] { QTest::keyClick(view.get(), Qt::Key_Down); }},
+        {"the pointer leaving the list",
+         [&] {
+             QEvent leave(QEvent::Leave);
+             QApplication::sendEvent(view.get(), &leave);
+         }},
+        {"the pointer leaving its place", [&] { cursor += QPoint(0, 1); }},
+        {"a row's menu opening",
+         [&] {
+             OnNextModal([](QWidget* menu) { menu->close(); });
+             view->OpenRowMenu(2, at);
+         }},
+    };
+    for (const auto& c : closers) {
+        ASSERT_TRUE(show()) << c.name;
+        c.act();
+        EXPECT_TRUE(WaitFor([&] { return !view->PopupAbout()->isVisible(); }, 1000)) << c.name;
+        clock.Advance(10);
+    }
 }
 
 TEST(ContactListPlaces, MenusRenameWindowsAndTheMainWindowStayOnTheScreen)

@@ -2,12 +2,17 @@
 // with a tray of the test's own.
 #include "app/Language.h"
 #include "base/SystemRandom.h"
+#include "contacts/AboutUserForm.h"
+#include "contacts/ContactListView.h"
 #include "messaging/ChatForm.h"
 #include "session/Accounts.h"
+#include "session/ChangePasswordForm.h"
 #include "session/Program.h"
 #include "session/Session.h"
 #include "session/UnlockForm.h"
 #include "support/Wait.h"
+#include "ui/GuiFrontend.h"
+#include "ui/MainContactList.h"
 #include "ui/MainForm.h"
 #include "ui/MainPopupForm.h"
 #include "ui/MiniPopupForm.h"
@@ -317,6 +322,218 @@ TEST_F(MainShell, StatusFromTheButtonAndTheTrayMenuAndExitAfterTheMenuCloses)
     EXPECT_EQ(program->Session(), nullptr);
     QApplication::processEvents();
     EXPECT_EQ(quit.count(), 1);
+}
+
+// The lock button closes the conversations, the tray menu's item keeps
+// them; both hide the window and show the padlock in the tray. The tray's
+// unlock window brings the window back only when it was shown.
+TEST_F(MainShell, LockingByTheButtonAndByTheTrayMenu)
+{
+    Start(true);
+    tSession& session = *program->Session();
+    constexpr int32_t kBoris = 20000002;
+    session.Contacts().PlaceContact(kBoris, "Boris", "Office", "127.0.0.9", true, "General");
+    const struct {
+        const char* name;
+        bool fromTray;
+        bool mainShown;
+    } cases[] = {
+        {"the button", false, true},
+        {"the tray menu", true, true},
+        {"the tray menu, the window hidden", true, false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(session.MessageWindows().OpenMessageWindow(kBoris, true), nullptr) << c.name;
+        auto& chat = dynamic_cast<TChatForm&>(session.MessageWindows().Window(kBoris)->View());
+        ASSERT_TRUE(chat.isVisible()) << c.name;
+        program->ShowMainWindow(c.mainShown);
+        if (c.fromTray) {
+            OnPopup<TMainPopupForm>([](TMainPopupForm& menu) { menu.Choose(menu.IndexOf(tTrayMenuItem::Lock)); });
+            program->ShowTrayMenu(QPoint(700, 550));
+        } else {
+            Main().ButtonLock->click();
+        }
+        EXPECT_TRUE(session.Presence().Locked()) << c.name;
+        EXPECT_EQ(Settings().StatusOnline, tStatusesOnline::Locked) << c.name;
+        EXPECT_TRUE(tray->Shows(IconList::Locked)) << c.name;
+        EXPECT_FALSE(Main().isVisible()) << c.name;
+        EXPECT_EQ(chat.isVisible(), c.fromTray) << c.name;
+
+        tray->Click(tTrayButton::Left);
+        TUnlockForm* unlock = Window<TUnlockForm>();
+        ASSERT_NE(unlock, nullptr) << c.name;
+        ASSERT_TRUE(unlock->isVisible()) << c.name;
+        EXPECT_FALSE(unlock->StaysUntilUsed()) << c.name;
+        unlock->EditPassword->setText(QStringLiteral("секрет"));
+        unlock->EditPasswordReturnPressed();
+        EXPECT_FALSE(session.Presence().Locked()) << c.name;
+        EXPECT_EQ(Settings().StatusOnline, tStatusesOnline::Online) << c.name;
+        EXPECT_TRUE(tray->Shows(IconList::Online)) << c.name;
+        EXPECT_EQ(Main().isVisible(), c.mainShown) << c.name;
+        EXPECT_FALSE(Main().Locked()) << c.name;
+    }
+}
+
+TEST_F(MainShell, AUserWithoutAPasswordCannotLock)
+{
+    auto accounts = tAccounts::Open(folders, random);
+    ASSERT_TRUE(accounts);
+    const tAccountResult open = accounts->Register(
+        {.nickName = QStringLiteral("Пётр"), .groupName = QStringLiteral("Склад"), .isMale = true}, true);
+    ASSERT_TRUE(open.ok);
+    uid = open.user.uid;
+    WriteSettings("");
+    Start(true);
+    ASSERT_EQ(program->Session()->OwnUid(), uid);
+    const std::function<void()> locks[] = {
+        [&] { Main().ButtonLock->click(); },
+        [&] {
+            OnPopup<TMainPopupForm>([](TMainPopupForm& menu) { menu.Choose(menu.IndexOf(tTrayMenuItem::Lock)); });
+            program->ShowTrayMenu(QPoint(700, 550));
+        },
+    };
+    for (const auto& lock : locks) {
+        lock();
+        EXPECT_FALSE(program->Session()->Presence().Locked());
+        EXPECT_FALSE(Main().Locked());
+        EXPECT_TRUE(Main().isVisible());
+        EXPECT_EQ(Settings().StatusOnline, tStatusesOnline::Online);
+        EXPECT_EQ(Window<TUnlockForm>() && Window<TUnlockForm>()->isVisible(), false);
+    }
+}
+
+// With a tray the unlock window is a passing question; without one it is
+// the only way back in and stays when another window is activated.
+TEST_F(MainShell, TheUnlockWindowClosesWhenLeftOnlyWithATray)
+{
+    for (const bool trayAvailable : {true, false}) {
+        // The departure of the first round saved the locked state.
+        WriteSettings("");
+        Start(trayAvailable);
+        program->LockProgram();
+        if (trayAvailable) tray->Click(tTrayButton::Left);
+        TUnlockForm* unlock = Window<TUnlockForm>();
+        ASSERT_NE(unlock, nullptr) << trayAvailable;
+        ASSERT_TRUE(unlock->isVisible()) << trayAvailable;
+        QWidget elsewhere;
+        elsewhere.show();
+        QApplication::setActiveWindow(&elsewhere);
+        QEvent change(QEvent::ActivationChange);
+        QApplication::sendEvent(unlock, &change);
+        EXPECT_EQ(unlock->isVisible(), !trayAvailable) << trayAvailable;
+        EXPECT_TRUE(program->Session()->Presence().Locked()) << trayAvailable;
+        program->Exit();
+        program.reset();
+    }
+}
+
+TEST_F(MainShell, SoundsPlayWhatTheSettingsChooseFromTheProgramFolder)
+{
+    Start(true);
+    auto& frontend = dynamic_cast<tGuiFrontend&>(program->Session()->Frontend());
+    QStringList played;
+    frontend.SetSoundPlayer([&played](const QString& path) { played << path; });
+    const QString ding = dir.filePath(QStringLiteral("ding.wav"));
+    {
+        QFile file(ding);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("RIFF");
+    }
+    const QString shipped = program->Session()->Folders().ProgramFolder() + QStringLiteral("Languages/Russian.ini");
+    ASSERT_TRUE(QFileInfo::exists(shipped));
+    const struct {
+        const char* name;
+        QString event;
+        QString file;
+        uint16_t bits;
+        bool onlyOnline;
+        tStatusesOnline status;
+        QString expected;  // empty: nothing plays
+    } cases[] = {
+        {"an absolute path", QStringLiteral("Sound1"), ding, 621, false, tStatusesOnline::Online, ding},
+        {"relative, with backslashes", QStringLiteral("Sound7"), QStringLiteral(".\\Languages\\Russian.ini"), 621,
+         false, tStatusesOnline::Online, shipped},
+        {"a missing file",
+         QStringLiteral("Sound1"),
+         dir.filePath(QStringLiteral("none.wav")),
+         621,
+         false,
+         tStatusesOnline::Online,
+         {}},
+        {"no file", QStringLiteral("Sound2"), QString(), 0xffff, false, tStatusesOnline::Online, {}},
+        {"a folder", QStringLiteral("Sound1"), dir.path(), 621, false, tStatusesOnline::Online, {}},
+        {"switched off", QStringLiteral("Sound1"), ding, 620, false, tStatusesOnline::Online, {}},
+        {"not on-line", QStringLiteral("Sound3"), ding, 621, true, tStatusesOnline::Away, {}},
+        {"a file of its own", QString(), ding, 0, true, tStatusesOnline::Away, ding},
+    };
+    for (const auto& c : cases) {
+        played.clear();
+        Settings().SoundsSwitcher_Bits = c.bits;
+        Settings().NoSoundIfNotOnline = c.onlyOnline;
+        Settings().StatusOnline = c.status;
+        frontend.PlaySound(c.event, c.file);
+        EXPECT_EQ(played, c.expected.isEmpty() ? QStringList() : QStringList{c.expected}) << c.name;
+    }
+    Settings().StatusOnline = tStatusesOnline::Online;
+}
+
+TEST_F(MainShell, TheSetupButtonOpensTheOwnProfileAndTheChangeOfPassword)
+{
+    Start(true);
+    OnPopup<TMiniPopupForm>([](TMiniPopupForm& popup) {
+        EXPECT_EQ(popup.height(), 2 * TMiniPopupForm::kRowHeight + 6);
+        popup.Choose(1);
+    });
+    Main().ButtonSetup->click();
+    TAboutUserForm* about = Window<TAboutUserForm>();
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_EQ(about->Tag(), -1);
+    EXPECT_EQ(about->windowTitle(), QStringLiteral("  Анна"));
+    EXPECT_EQ(about->EditGroup->text(), QStringLiteral("Склад"));
+    about->reject();
+
+    OnPopup<TMiniPopupForm>([](TMiniPopupForm& popup) { popup.Choose(0); });
+    Main().ButtonSetup->click();
+    TChangePasswordForm* change = Window<TChangePasswordForm>();
+    ASSERT_NE(change, nullptr);
+    EXPECT_TRUE(change->isVisible());
+    EXPECT_EQ(change->User().uid, uid);
+    change->reject();
+
+    // The tray menu offers the same.
+    OnPopup<TMainPopupForm>([](TMainPopupForm& menu) {
+        EXPECT_GE(menu.IndexOf(tTrayMenuItem::Setup), 0);
+        QTest::keyClick(&menu, Qt::Key_Escape);
+    });
+    program->ShowTrayMenu(QPoint(700, 550));
+}
+
+// The list's pop-up follows the user's setting and keeps quiet after a key
+// in the main window.
+TEST_F(MainShell, TheListsPopupFollowsTheSettingAndTheMainWindowsKeys)
+{
+    Start(true);
+    tContactListView& view = program->Contacts().View();
+    const struct {
+        const char* name;
+        bool setting;
+        bool keyInMainWindow;
+        bool delayRuns;
+    } cases[] = {
+        {"setting on", true, false, true},
+        {"setting off", false, false, false},
+        {"a key in the main window", true, true, false},
+    };
+    int x = 10;
+    for (const auto& c : cases) {
+        Settings().ShowPopupAbout = c.setting;
+        if (c.keyInMainWindow) QTest::keyClick(&Main(), Qt::Key_Down);
+        view.PointerMoved(QPoint(x, 10), QPoint(x, 10), false);
+        x += 5;
+        EXPECT_EQ(view.AboutUserTimer().isActive(), c.delayRuns) << c.name;
+        view.ClosePopupAbout();
+    }
 }
 
 TEST(MainWindowSeams, AMissingActionLeavesItsControlDisabled)

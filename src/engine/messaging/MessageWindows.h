@@ -69,6 +69,10 @@ public:
     void CloseMessageWindow(int32_t uid);
     // The activation refresh of a shown window, when the dispatcher asks.
     void RefreshMessageWindow(int32_t uid);
+    // Stops every window's timers, takes the tray icon of a hidden window
+    // away and closes them all: at departure, and when the lock button
+    // leaves nothing of the conversations on the screen.
+    void CloseAll();
 
     // --- what the windows share --------------------------------------------------------
     const tSettings& Settings() const { return settings_; }
@@ -119,7 +123,6 @@ private:
     void RefreshContactPicture(tWindow4Contact& window, bool justConnected);
     void LoadHistory(tWindow4Contact& window);
     void SaveWindowPlaces();
-    void CloseAll();
 
     const tOwn own_;
     const tFolders& folders_;

@@ -69,7 +69,9 @@ tHandled tPresence::ContactDeparture(const tReceived& line)
 
 void tPresence::PresenceSound(int index, bool arrival)
 {
-    if (index == contacts_.SelectedContact())
+    // Presence sounds obey the master switch, as every sound but the
+    // arrived message does.
+    if (settings_.SoundOn && index == contacts_.SelectedContact())
         frontend_.PlaySound(arrival ? QStringLiteral("Sound3") : QStringLiteral("Sound4"),
                             settings_.Sound[arrival ? 3 : 4]);
 }
@@ -83,10 +85,11 @@ void tPresence::ContactNoticeAndSound(int index, bool arrival)
                u'\'');
     if (!(arrival ? c.PlayIn : c.PlayOut)) return;
     const QByteArray& alternative = arrival ? c.AltSoundIn : c.AltSoundOut;
-    if (alternative.isEmpty())
-        frontend_.PlaySound(arrival ? QStringLiteral("Sound3") : QStringLiteral("Sound4"),
-                            settings_.Sound[arrival ? 3 : 4]);
-    else if (settings_.SoundOn && QFileInfo::exists(FromCp1251(alternative)))
+    if (alternative.isEmpty()) {
+        if (settings_.SoundOn)
+            frontend_.PlaySound(arrival ? QStringLiteral("Sound3") : QStringLiteral("Sound4"),
+                                settings_.Sound[arrival ? 3 : 4]);
+    } else if (settings_.SoundOn && QFileInfo::exists(FromCp1251(alternative)))
         frontend_.PlaySound(QString(), FromCp1251(alternative));
 }
 

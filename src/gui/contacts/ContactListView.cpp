@@ -7,9 +7,13 @@
 #include "contacts/ContactMenu.h"
 #include "contacts/ContactPictures.h"
 #include "contacts/FindContactsForm.h"
+#include "contacts/PopupAboutUserForm.h"
 #include "contacts/RenameForms.h"
 
+#include "app/Settings.h"
+
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
@@ -20,6 +24,11 @@ namespace kestrava {
 namespace {
 
 constexpr int kRowHeight = tContactListDelegate::kRowHeight;
+// The pointer rests this long before the pop-up shows.
+constexpr int kPopupDelayMs = 900;
+// After a key in the main window the pointer opens no pop-up for so long.
+constexpr qint64 kQuietAfterKeyMs = 4000;
+constexpr int kPopupWatchMs = 25;
 
 }  // namespace
 
@@ -57,6 +66,15 @@ tContactListView::tContactListView(tContactList& list, tContactsFile& file, cons
     connect(&list_, &tContactList::selectionChanged, this, &tContactListView::FollowSelection);
     timerDragAndDrop_.setInterval(500);
     connect(&timerDragAndDrop_, &QTimer::timeout, this, &tContactListView::TimerDragAndDropTimer);
+    cursorPos = [] { return QCursor::pos(); };
+    setMouseTracking(true);
+    aboutUserTimer_.setSingleShot(true);
+    aboutUserTimer_.setInterval(kPopupDelayMs);
+    connect(&aboutUserTimer_, &QTimer::timeout, this, &tContactListView::AboutUserTimerTimer);
+    popupWatch_.setInterval(kPopupWatchMs);
+    connect(&popupWatch_, &QTimer::timeout, this, [this] {
+        if (cursorPos() != hoverScreenPoint_) ClosePopupAbout();
+    });
     FollowSelection(list_.SelectedRow());
 }
 
@@ -143,7 +161,7 @@ void tContactListView::mousePressEvent(QMouseEvent* event)
         return;
     }
     if (event->button() == Qt::LeftButton) {
-        actions_.ClosePopupAbout();
+        ClosePopupAbout();
         dragRow_ = row;
         dragging_ = false;
         pressPoint_ = event->position().toPoint();
@@ -160,6 +178,9 @@ void tContactListView::mouseMoveEvent(QMouseEvent* event)
         DragOver(pointer);
         return;
     }
+    if (event->buttons() == Qt::NoButton)
+        PointerMoved(event->position().toPoint(), event->globalPosition().toPoint(),
+                     event->modifiers() & Qt::ControlModifier);
     QListView::mouseMoveEvent(event);
 }
 
@@ -191,11 +212,25 @@ void tContactListView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void tContactListView::keyPressEvent(QKeyEvent* event)
 {
+    NoteUserAction();
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         if (list_.SelectedRow() >= 0) ActivateRow(list_.SelectedRow());
         return;
     }
     QListView::keyPressEvent(event);
+}
+
+void tContactListView::wheelEvent(QWheelEvent* event)
+{
+    ClosePopupAbout();
+    QListView::wheelEvent(event);
+}
+
+void tContactListView::leaveEvent(QEvent* event)
+{
+    ClosePopupAbout();
+    hoverListPoint_ = QPoint(-1, -1);
+    QListView::leaveEvent(event);
 }
 
 void tContactListView::ActivateRow(int row)
@@ -251,13 +286,17 @@ void tContactListView::OpenRowMenu(int row, QPoint pointer)
     // is named now and looked up again when an item is chosen.
     const tListTarget target = TargetOfRow(list_.Table(), row);
     if (target.kind == tListTarget::tKind::None) return;
-    actions_.ClosePopupAbout();
+    ClosePopupAbout();
+    // The delay must not end in a pop-up over the menu.
+    menuOpen_ = true;
     const QPoint global = viewport()->mapToGlobal(pointer);
     if (target.IsGroup()) {
         const int item = RunContactMenu(this, GroupMenuItems(texts_.groupMenu), pictures_, global, kRowHeight);
+        menuOpen_ = false;
         RunGroupMenuItem(target.groupName, item, pointer);
     } else {
         const int item = RunContactMenu(this, ContactMenuItems(texts_.contactMenu), pictures_, global, kRowHeight);
+        menuOpen_ = false;
         RunContactMenuItem(target.uid, item, pointer);
     }
 }
@@ -321,6 +360,53 @@ void tContactListView::ShowRenameWindow(std::unique_ptr<tRenameForm> form, QPoin
     form->PlaceAt(window()->frameGeometry(), viewport()->mapToGlobal(pointer).y(),
                   screen ? screen->availableGeometry() : QRect());
     form->exec();
+}
+
+// --- the contact information pop-up -------------------------------------------
+
+void tContactListView::NoteUserAction()
+{
+    lastUserAction_ = clock_.Now();
+    ClosePopupAbout();
+}
+
+void tContactListView::PointerMoved(QPoint listPoint, QPoint screenPoint, bool ctrlHeld)
+{
+    // The user works with the keyboard: the pointer merely lies there.
+    if (lastUserAction_.isValid()) {
+        const qint64 since = lastUserAction_.msecsTo(clock_.Now());
+        if (since >= 0 && since < kQuietAfterKeyMs) return;
+    }
+    aboutUserTimer_.stop();
+    if (listPoint == hoverListPoint_) return;
+    ClosePopupAbout();
+    const bool wanted = popupSettings_ ? popupSettings_->ShowPopupAbout : tSettings().ShowPopupAbout;
+    if (!wanted && !ctrlHeld) return;
+    hoverListPoint_ = listPoint;
+    hoverScreenPoint_ = screenPoint;
+    aboutUserTimer_.start();
+}
+
+void tContactListView::AboutUserTimerTimer()
+{
+    aboutUserTimer_.stop();
+    if (menuOpen_ || QApplication::activePopupWidget() || cursorPos() != hoverScreenPoint_) return;
+    const tListTarget target = TargetOfRow(list_.Table(), indexAt(hoverListPoint_).row());
+    if (!target.IsContact()) return;
+    const int index = list_.Table().FindContactByUid(target.uid);
+    if (index < 0) return;
+    if (!popupAbout_) popupAbout_ = std::make_unique<TPopupAboutUserForm>();
+    const bool rounded = popupSettings_ ? popupSettings_->RoundedOther : tSettings().RoundedOther;
+    popupAbout_->ShowFor(list_.Table().ContactTable[size_t(index)], hoverScreenPoint_, rounded);
+    popupWatch_.start();
+}
+
+void tContactListView::ClosePopupAbout()
+{
+    aboutUserTimer_.stop();
+    popupWatch_.stop();
+    if (popupAbout_) popupAbout_->hide();
+    actions_.ClosePopupAbout();
 }
 
 }  // namespace kestrava

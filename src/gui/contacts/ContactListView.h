@@ -5,6 +5,7 @@
 #include "contacts/ContactRowLook.h"
 #include "contacts/ContactsFile.h"
 
+#include <QDateTime>
 #include <QListView>
 #include <QTimer>
 #include <functional>
@@ -12,7 +13,9 @@
 
 namespace kestrava {
 
+struct tSettings;
 class tClock;
+class TPopupAboutUserForm;
 class tContactListDelegate;
 class tContactListModel;
 class tContactPictures;
@@ -55,12 +58,34 @@ public:
     // The main window may not grow below the screen's work area.
     static bool MainWindowHeightAllowed(int top, int height, const QRect& workArea);
 
+    // --- the contact information pop-up -----------------------------------
+    // ShowPopupAbout and RoundedOther come from these settings; without
+    // them the defaults hold.
+    void SetPopupAboutSettings(const tSettings* settings) { popupSettings_ = settings; }
+    // A key or the caption button of the main window: for 4 seconds the
+    // pointer opens no pop-up.
+    void NoteUserAction();
+    // The pointer moved over the list (list and screen points): a pop-up
+    // shown goes, and the delay starts again when the setting, or Ctrl,
+    // allows a pop-up.
+    void PointerMoved(QPoint listPoint, QPoint screenPoint, bool ctrlHeld);
+    // The end of the delay: the pop-up for the contact row under the point
+    // where the pointer rests.
+    void AboutUserTimerTimer();
+    void ClosePopupAbout();
+    TPopupAboutUserForm* PopupAbout() const { return popupAbout_.get(); }
+    QTimer& AboutUserTimer() { return aboutUserTimer_; }
+    // Where the pointer is on the screen; tests put theirs.
+    std::function<QPoint()> cursorPos;
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
@@ -90,6 +115,16 @@ private:
     QPoint pressPoint_;
     QPoint dragPoint_;
     tDragCursor dragCursor_ = tDragCursor::None;
+
+    const tSettings* popupSettings_ = nullptr;
+    std::unique_ptr<TPopupAboutUserForm> popupAbout_;
+    QTimer aboutUserTimer_;
+    // While the pop-up shows: the pointer leaving its place closes it.
+    QTimer popupWatch_;
+    QPoint hoverListPoint_{-1, -1};
+    QPoint hoverScreenPoint_;
+    QDateTime lastUserAction_;
+    bool menuOpen_ = false;
 };
 
 }  // namespace kestrava

@@ -88,11 +88,18 @@ public:
     void ShowTrayMenu(QPoint at);
     // The status pop-up over the status button.
     void ShowStatusPopup(QPoint pointer);
+    // The setup button and the tray menu's item: until the settings window
+    // exists, a pop-up with the two of its commands that open windows of
+    // their own, the change of password and the own profile.
+    void ShowSetupPopup(QPoint pointer);
+    void RunSetupItem(int item);
     // A message waits: the tray flashes.
     void StartFlashIcon();
     void TimerFlashIconTimer();
-    // Locks as the lock button and the tray menu do.
-    void LockProgram();
+    // Locks as the lock button does, or as the tray menu's item does, which
+    // leaves the message windows open. Nothing happens for a user without a
+    // password, whom nothing could unlock.
+    void LockProgram(bool fromTrayMenu = false);
     // Runs the step once no menu, pop-up or modal dialog is open, from the
     // top-level event loop.
     void RunFromTopLevel(std::function<void()> step);
@@ -182,6 +189,8 @@ private:
     // Without a tray icon a hidden main window could not be brought back:
     // the window stays shown (hiding minimises) and closing it leaves.
     bool trayIconShown_ = false;
+    // Whether unlocking shows the main window again.
+    bool mainVisibleWhenLocked_ = true;
     bool loginRunning_ = false;
     bool departing_ = false;
     bool exitPending_ = false;

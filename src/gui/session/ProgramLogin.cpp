@@ -108,6 +108,8 @@ void tProgram::Login()
             if (!window) return tWindowMarks{};
             return tWindowMarks{window->Unread(), {window->Flashing(), window->FlashInterval() == tTrayFlash::kLongMs}};
         });
+    contacts_->View().SetPopupAboutSettings(&session_->Settings());
+    connect(mainForm_.get(), &TMainForm::userActed, &contacts_->View(), &tContactListView::NoteUserAction);
     frontend_->AttachSession(session_.get());
     session_->Login().Add(tLoginStage::ShowMainWindow, [this] { ShowMainWindowAtLogin(); });
     session_->Departure().Add(tDepartureStage::ShowOffline,
@@ -148,6 +150,8 @@ void tProgram::ShowMainWindowAtLogin()
     mainForm_->SetCaption(trayCaptionPrefix_);
     mainForm_->SetContactList(&contacts_->View());
     mainForm_->SetLocked(session_->Presence().Locked());
+    // A locked start: unlocking shows the window when the user wants it.
+    mainVisibleWhenLocked_ = settings.Visible;
     mainForm_->ApplyTexts(session_->Language());
     mainForm_->ApplyToggles(settings);
     mainForm_->ApplyCompactMode(settings.CompactMode);
@@ -229,7 +233,7 @@ void tProgram::OpenUnlockWindow(QPoint pointer)
     const QString languageFile = LanguageFilePath(folders_.LanguagesFolder(), session_->Settings().LanguageFile);
     unlockForm_->Prepare(tUnlockTexts::Read(languageFile), trayCaptionPrefix_, user_);
     unlockForm_->SetPadlock(ThemePixmap(u"zUnlock"));
-    unlockForm_->ShowAt(pointer);
+    unlockForm_->ShowAt(pointer, !trayIconShown_);
 }
 
 void tProgram::Unlocked()
@@ -237,7 +241,7 @@ void tProgram::Unlocked()
     if (!session_) return;
     session_->Presence().Unlock();
     mainForm_->SetLocked(false);
-    ShowMainWindow(true);
+    if (mainVisibleWhenLocked_ || !trayIconShown_) ShowMainWindow(true);
 }
 
 void tProgram::ChangeUser()

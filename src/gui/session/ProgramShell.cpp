@@ -10,6 +10,8 @@
 #include "messaging/LinkPolicy.h"
 #include "messaging/MessageText.h"
 #include "profiles/Profiles.h"
+#include "session/Accounts.h"
+#include "session/ChangePasswordForm.h"
 #include "session/Program.h"
 #include "session/Session.h"
 #include "session/UnlockForm.h"
@@ -18,16 +20,20 @@
 #include "ui/MainForm.h"
 #include "ui/MainPopupForm.h"
 #include "ui/MiniPopupForm.h"
+#include "ui/Placement.h"
 #include "ui/PopupLoop.h"
 #include "ui/StatusIcons.h"
 #include "ui/StatusImages.h"
+#include "ui/ThemePictures.h"
 #include "ui/TrayNoticeForm.h"
 #include "ui/TrayPort.h"
 #include "ui/TrayTip.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <algorithm>
 
@@ -242,7 +248,7 @@ void tProgram::ShowTrayMenu(QPoint at)
             if (!session_->Presence().Locked()) session_->Presence().ChooseStatus(choice.status);
             break;
         case tTrayMenuItem::Lock:
-            LockProgram();
+            LockProgram(true);
             break;
         case tTrayMenuItem::ChangeUser:
             RunFromTopLevel([this] { ChangeUser(); });
@@ -264,22 +270,66 @@ void tProgram::ShowStatusPopup(QPoint pointer)
     const QPushButton* button = mainForm_->ButtonStatusOnline;
     const int buttonRight = button->mapToGlobal(QPoint(button->width(), 0)).x();
     const int panelTop = mainForm_->BottomPanel->mapToGlobal(QPoint(0, 0)).y();
-    const int chosen =
-        popup.ShowPopupList(QPoint(std::min(pointer.x(), buttonRight), panelTop - 50), int(entries.size()) - 1);
+    const QScreen* screen = QGuiApplication::screenAt(pointer);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    const int chosen = popup.ShowPopupList(
+        StatusPopupPlace(pointer.x(), buttonRight, panelTop, popup.size(), area).topLeft(), int(entries.size()) - 1);
     if (chosen < 0 || !session_ || session_->Presence().Locked()) return;
     session_->Presence().ChooseStatus(kChoosable[chosen]);
 }
 
+void tProgram::ShowSetupPopup(QPoint pointer)
+{
+    if (!session_ || departing_ || NestedLoopOpen()) return;
+    const QString password = QStringLiteral("Поменять свой пароль");
+    const QString profile = QStringLiteral("Редактировать свои данные");
+    // Wide enough for the texts, which start 25 pixels in.
+    const int width = std::max(180, QFontMetrics(QApplication::font()).horizontalAdvance(profile) + 35);
+    TMiniPopupForm popup({{password, ThemePixmap(u"zMainMenu_Setup")}, {profile, ThemePixmap(u"zAboutContact")}},
+                         width);
+    // Above the pointer: the setup button sits at the bottom of the window.
+    RunSetupItem(popup.ShowPopupList(pointer - QPoint(0, popup.height())));
+}
+
+void tProgram::RunSetupItem(int item)
+{
+    if (!session_ || departing_ || session_->Presence().Locked()) return;
+    switch (item) {
+        case 0:
+            if (!changePasswordForm_) return;
+            changePasswordForm_->SetUser(user_);
+            changePasswordForm_->open();
+            changePasswordForm_->raise();
+            break;
+        case 1:
+            contacts_->OpenOwnProfile(FromCp1251(user_.nickName), FromCp1251(user_.groupName), user_.isMale);
+            break;
+        default:
+            break;
+    }
+}
+
 // --- the buttons -------------------------------------------------------------------------
 
-void tProgram::LockProgram()
+void tProgram::LockProgram(bool fromTrayMenu)
 {
-    if (!session_ || departing_) return;
+    if (!session_ || departing_ || session_->Presence().Locked() || !CanLock(user_)) return;
+    mainVisibleWhenLocked_ = mainForm_->isVisible() && !mainForm_->isMinimized();
     session_->Presence().Lock();
     mainForm_->SetLocked(true);
-    // Without a tray nothing else could ask for the password: the unlock
-    // window opens at once and stays until used.
-    if (!trayIconShown_) OpenUnlockWindow(mainForm_->geometry().center());
+    if (trayIconShown_) {
+        // The tray icon asks for the password.
+        mainForm_->hide();
+        TrimWorkingSet();
+    } else {
+        // Without a tray nothing else could ask for it: the window keeps its
+        // padlock and the unlock window opens at once and stays until used.
+        OpenUnlockWindow(mainForm_->geometry().center());
+    }
+    // The button leaves nobody's conversation on the screen; the tray menu's
+    // item is the quick one that keeps them.
+    if (!fromTrayMenu) session_->MessageWindows().CloseAll();
 }
 
 void tProgram::SetMainActions()
@@ -307,11 +357,12 @@ void tProgram::SetMainActions()
         form.raise();
     });
     actions.Set(tMainAction::StatusPopup, [this] { ShowStatusPopup(QCursor::pos()); });
+    actions.Set(tMainAction::Setup, [this] { ShowSetupPopup(QCursor::pos()); });
     actions.Set(tMainAction::Lock, [this] { LockProgram(); });
     actions.Set(tMainAction::ShowHide, [this] { ShowMainWindow(!mainForm_->isVisible()); });
     actions.Set(tMainAction::ChangeUser, [this] { RunFromTopLevel([this] { ChangeUser(); }); });
     actions.Set(tMainAction::Exit, [this] { RunFromTopLevel([this] { Exit(); }); });
-    // Message2All, Setup, PersonalStatus and Internet come with their windows.
+    // Message2All, PersonalStatus and Internet come with their windows.
     mainForm_->RefreshControls();
 }
 

@@ -66,8 +66,9 @@ void TUnlockForm::SetPadlock(const QPixmap& picture)
     ImagePadlock->setPixmap(picture);
 }
 
-void TUnlockForm::ShowAt(const QPoint& mouse)
+void TUnlockForm::ShowAt(const QPoint& mouse, bool staysUntilUsed)
 {
+    staysUntilUsed_ = staysUntilUsed;
     adjustSize();
     // Shown first: the frame's size is known only then.
     show();
@@ -102,8 +103,9 @@ void TUnlockForm::EditPasswordReturnPressed()
 void TUnlockForm::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
-    // The window is a question for this moment only: elsewhere, it goes.
-    if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow()) close();
+    // The window is a question for this moment only: elsewhere, it goes,
+    // unless it is the only way back in.
+    if (event->type() == QEvent::ActivationChange && !staysUntilUsed_ && isVisible() && !isActiveWindow()) close();
 }
 
 void TUnlockForm::hideEvent(QHideEvent* event)

@@ -33,8 +33,11 @@ public:
     void Prepare(const tUnlockTexts& texts, const QString& trayCaptionPrefix, const tRegistration& user);
     void SetPadlock(const QPixmap& picture);
     // Shows the window above the bottom of the work area, its left edge at
-    // the mouse unless it would not fit.
-    void ShowAt(const QPoint& mouse);
+    // the mouse unless it would not fit. It closes when it loses the
+    // activation, unless it is to stay until used: without a tray nothing
+    // else would ask for the password.
+    void ShowAt(const QPoint& mouse, bool staysUntilUsed = false);
+    bool StaysUntilUsed() const { return staysUntilUsed_; }
 
     void EditPasswordReturnPressed();
 
@@ -57,6 +60,7 @@ protected:
 private:
     tUnlockTexts texts_;
     tRegistration user_;
+    bool staysUntilUsed_ = false;
 };
 
 }  // namespace kestrava

@@ -4,7 +4,11 @@
 #include "messaging/ServiceLogForm.h"
 #include "net/DiagnosticsForm.h"
 #include "session/Session.h"
+#include "ui/EventSound.h"
 
+#include <QFileInfo>
+#include <QSoundEffect>
+#include <QUrl>
 #include <cstdio>
 
 namespace kestrava {
@@ -20,7 +24,16 @@ void PrintDialog(const QString& caption, const QString& text)
 
 }  // namespace
 
-tGuiFrontend::tGuiFrontend() : form1_(std::make_unique<TForm1>()), serviceLog_(std::make_unique<TServiceLogForm>()) {}
+tGuiFrontend::tGuiFrontend() : form1_(std::make_unique<TForm1>()), serviceLog_(std::make_unique<TServiceLogForm>())
+{
+    soundPlayer_ = [this](const QString& path) {
+        if (!sound_) sound_ = std::make_unique<QSoundEffect>();
+        // A new sound cuts off the one playing.
+        sound_->stop();
+        sound_->setSource(QUrl::fromLocalFile(path));
+        sound_->play();
+    };
+}
 
 tGuiFrontend::~tGuiFrontend() = default;
 
@@ -54,6 +67,15 @@ void tGuiFrontend::PostServiceMessage(const QString& text, bool show)
         serviceWindow_(text);
     else
         serviceLog_->Post(text, show);
+}
+
+void tGuiFrontend::PlaySound(const QString& event, const QString& file)
+{
+    if (!session_ || !soundPlayer_) return;
+    const QString chosen = EventSoundFile(event, file, session_->Settings());
+    if (chosen.trimmed().isEmpty()) return;
+    const QString path = session_->Folders().ProgramPath(chosen);
+    if (QFileInfo(path).isFile()) soundPlayer_(path);
 }
 
 void tGuiFrontend::RefreshMessageWindow(int32_t uid)

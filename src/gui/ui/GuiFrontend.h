@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 
+class QSoundEffect;
+
 namespace kestrava {
 
 class tSession;
@@ -47,6 +49,15 @@ public:
     }
 
     void PostServiceMessage(const QString& text, bool show) override;
+    // A named event plays its file when the settings let it; a file of its
+    // own plays as it is. Paths are taken from the program folder; a file
+    // that is missing plays nothing, and one that cannot be played, or a
+    // desktop without sound, is not reported either.
+    void PlaySound(const QString& event, const QString& file) override;
+    // What plays an existing file without waiting, replacing the sound
+    // still playing; the desktop's audio unless tests put theirs.
+    using tSoundPlayer = std::function<void(const QString& path)>;
+    void SetSoundPlayer(tSoundPlayer player) { soundPlayer_ = std::move(player); }
     // The list's view follows its rows by itself; a window needs a word.
     void RefreshMessageWindow(int32_t uid) override;
     // The service messages window that shows what is posted; until one is
@@ -69,6 +80,9 @@ private:
     std::unique_ptr<TForm1> form1_;
     std::unique_ptr<TServiceLogForm> serviceLog_;
     std::function<void(const QString&)> serviceWindow_;
+    tSoundPlayer soundPlayer_;
+    // Made at the first sound: a desktop without audio costs nothing before.
+    std::unique_ptr<QSoundEffect> sound_;
 };
 
 }  // namespace kestrava

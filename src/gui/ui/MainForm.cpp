@@ -165,7 +165,8 @@ TMainForm::TMainForm(QWidget* parent)
     ButtonUnlock->setIconSize(QSize(48, 48));
     ButtonUnlock->setAutoRaise(true);
     ButtonUnlock->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    ButtonUnlock->setText(QStringLiteral("Программа заблокирована"));
+    // Two lines: the narrowest window must not cut the word.
+    ButtonUnlock->setText(QStringLiteral("Программа\nзаблокирована"));
     auto* lockedLayout = new QVBoxLayout(lockedPage);
     lockedLayout->addStretch();
     lockedLayout->addWidget(ButtonUnlock, 0, Qt::AlignHCenter);

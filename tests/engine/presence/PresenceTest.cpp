@@ -1,6 +1,7 @@
 #include "support/Workstation.h"
 
 #include <gtest/gtest.h>
+#include <span>
 
 namespace kestrava {
 namespace {
@@ -112,6 +113,46 @@ TEST_F(PresenceTest, ALimitOfZeroMinutesSwitchesTheStepOff)
     IdleFor(7200);
     EXPECT_EQ(S().Settings().StatusOnline, tStatusesOnline::Online);
     EXPECT_EQ(Announced(), QStringList());
+}
+
+// A departing contact sounds when it is the selected one or when its own
+// setting asks for it; either sound obeys the master switch.
+TEST_F(PresenceTest, DepartureSoundsObeyTheMasterSwitch)
+{
+    tContactTable& table = S().Contacts();
+    // A contact in a group, so that its row can be selected.
+    constexpr int32_t kDan = 10000021;
+    table.PlaceContact(kDan, "Dan", "Office", "127.0.0.21", true, "General");
+    S().Contacts().List().RebuildContactList();
+    const struct {
+        const char* name;
+        bool selected;
+        bool playOut;
+        bool soundOn;
+        int sounds;
+    } cases[] = {
+        {"selected", true, false, true, 1},        {"selected, sound off", true, false, false, 0},
+        {"its own setting", false, true, true, 1}, {"its own setting, sound off", false, true, false, 0},
+        {"neither", false, false, true, 0},
+    };
+    int id = 20000001;
+    for (const auto& c : cases) {
+        const int index = table.FindContactByUid(kDan);
+        ASSERT_GE(index, 0) << c.name;
+        table.ContactTable[size_t(index)].Status = tStatusesOnline::Online;
+        table.ContactTable[size_t(index)].PlayOut = c.playOut;
+        S().Contacts().List().SelectRow(-1);
+        if (c.selected) {
+            const tListTarget target{.kind = tListTarget::tKind::Contact, .uid = kDan};
+            ASSERT_TRUE(S().Contacts().List().SelectTarget(target)) << c.name;
+        }
+        S().Settings().SoundOn = c.soundOn;
+        station_.frontend.sounds.clear();
+        const QByteArray line = "0:" + QByteArray::number(id++) + ":" + QByteArray::number(kDan) + ":GoodBye";
+        S().Dispatcher().HandOver(std::span(&line, 1), "127.0.0.21");
+        EXPECT_EQ(table.ContactTable[size_t(index)].Status, tStatusesOnline::Offline) << c.name;
+        EXPECT_EQ(station_.frontend.sounds.filter(QStringLiteral("Sound4 ")).size(), c.sounds) << c.name;
+    }
 }
 
 }  // namespace
