@@ -54,13 +54,28 @@ void tContactWindows::CloseWindows()
     session_ = nullptr;
 }
 
+TAboutUserForm& tContactWindows::About()
+{
+    if (!about_)
+        about_ = std::make_unique<TAboutUserForm>(session_->Profiles(), session_->Contacts(), session_->Frontend());
+    return *about_;
+}
+
 void tContactWindows::AboutContact(int32_t uid, QWidget*)
 {
     if (!session_) return;
-    if (!about_)
-        about_ = std::make_unique<TAboutUserForm>(session_->Profiles(), session_->Contacts(), session_->Frontend());
-    about_->PrepareContact(uid);
+    About().PrepareContact(uid);
     about_->show();
+    about_->raise();
+}
+
+void tContactWindows::OpenOwnProfile(const QString& name, const QString& group, bool isMale)
+{
+    if (!session_) return;
+    About().PrepareOwn({.name = name, .group = group, .nick = session_->Settings().UserNick, .isMale = isMale},
+                       session_->Clock().Now().date().year());
+    // Modal for the user, without an event loop of its own.
+    about_->open();
     about_->raise();
 }
 

@@ -34,6 +34,9 @@ public:
     void AdjustContact(int32_t uid, QWidget* from) override;
     QString ReceivedFilesFolder(int32_t uid) override;
 
+    // The profile window on the user's own profile, which it edits; the
+    // registration's name, group and sex are only shown.
+    void OpenOwnProfile(const QString& name, const QString& group, bool isMale);
     // The received-files folder in the file manager, or the message that
     // there is none.
     void OpenReceivedFiles(int32_t uid);
@@ -46,6 +49,7 @@ public:
     TPersonForm* PersonForm() const { return person_.get(); }
 
 private:
+    TAboutUserForm& About();
     THistoryForm& History();
     void ShowOwnPicture(int32_t uid, const QString& picture);
 

@@ -12,6 +12,7 @@
 #include "profiles/Profiles.h"
 #include "session/Accounts.h"
 #include "session/ChangePasswordForm.h"
+#include "session/ContactWindows.h"
 #include "session/Program.h"
 #include "session/Session.h"
 #include "session/UnlockForm.h"
@@ -303,7 +304,7 @@ void tProgram::RunSetupItem(int item)
             changePasswordForm_->raise();
             break;
         case 1:
-            contacts_->OpenOwnProfile(FromCp1251(user_.nickName), FromCp1251(user_.groupName), user_.isMale);
+            contactWindows_->OpenOwnProfile(FromCp1251(user_.nickName), FromCp1251(user_.groupName), user_.isMale);
             break;
         default:
             break;

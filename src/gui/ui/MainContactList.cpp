@@ -37,17 +37,6 @@ void tMainContactList::AboutContact(int32_t uid)
     windows_.AboutContact(uid, &View());
 }
 
-void tMainContactList::OpenOwnProfile(const QString& name, const QString& group, bool isMale)
-{
-    if (!about_)
-        about_ = std::make_unique<TAboutUserForm>(session_.Profiles(), session_.Contacts(), session_.Frontend());
-    about_->PrepareOwn({.name = name, .group = group, .nick = session_.Settings().UserNick, .isMale = isMale},
-                       session_.Clock().Now().date().year());
-    // Modal for the user, without an event loop of its own.
-    about_->open();
-    about_->raise();
-}
-
 void tMainContactList::AdjustContact(int32_t uid)
 {
     windows_.AdjustContact(uid, &View());

@@ -22,10 +22,6 @@ public:
 
     tContactList& List();
     tContactListView& View() { return *view_; }
-    // The profile window on the user's own profile, which it edits; the
-    // registration's name, group and sex are only shown.
-    void OpenOwnProfile(const QString& name, const QString& group, bool isMale);
-    TAboutUserForm* AboutForm() const { return about_.get(); }
 
 private:
     void OpenContact(int32_t uid) override;
