@@ -132,9 +132,10 @@ public:
 private:
     QByteArray address_;
     int32_t uid_;
-    std::unique_ptr<tListener> listener_;
     std::mutex mutex_;
     QList<QByteArray> heard_;
+    // Last, so that it stops (and its threads stop writing heard_) first.
+    std::unique_ptr<tListener> listener_;
 };
 
 // Whether the workstation closed the connection (a refused header, or the

@@ -1,5 +1,8 @@
 #pragma once
 #include <QObject>
+#include <QThreadPool>
+
+#include <functional>
 
 namespace kestrava {
 
@@ -27,6 +30,21 @@ void CallAndWait(QObject* context, tWork&& work)
         },
         Qt::BlockingQueuedConnection);
     HandOverAcquire(&order);
+}
+
+// Starts work on a pool thread. The pool hands it over under a lock inside
+// Qt, unseen by ThreadSanitizer: the mark says that everything written
+// before the start is there for the work.
+template <typename tWork>
+void StartOnPool(QThreadPool& pool, tWork&& work)
+{
+    static int order = 0;
+    std::function<void()> job = [work = std::forward<tWork>(work)]() mutable {
+        HandOverAcquire(&order);
+        work();
+    };
+    HandOverRelease(&order);
+    pool.start(std::move(job));
 }
 
 }  // namespace kestrava

@@ -1,5 +1,6 @@
 #include "profiles/Profiles.h"
 
+#include "app/CallAndWait.h"
 #include "app/ErrorLog.h"
 #include "app/Folders.h"
 #include "app/Settings.h"
@@ -287,7 +288,7 @@ void tProfiles::CheckThenStore(int32_t uid, const QString& received, const QStri
 {
     // The big photo has no extension of its own.
     const bool big = extension.isEmpty();
-    checks_.start([this, uid, received, target, extension, big] {
+    StartOnPool(checks_, [this, uid, received, target, extension, big] {
         const bool sound = IsSoundPicture(received, big ? BigPhotoLimits() : SmallPictureLimits());
         const uint32_t crc = sound ? FileCrc32(received) : 0;
         QMetaObject::invokeMethod(
