@@ -82,8 +82,9 @@ TEST(ContactsFileDisk, StoredFilesOfAContactGoWithEveryPictureForm)
     QDir().mkpath(folders.HistoryFolder(1));
     QDir().mkpath(folders.PhotoFolder(1));
     const QString small = folders.ContactSmallPhoto(1, 10000002);
-    const QStringList files{folders.HistoryFile(1, 10000002), small, small + ".gif", small + ".jpg", small + ".jpeg",
-                            folders.ContactLargePhoto(1, 10000002)};
+    const QStringList files{
+        folders.HistoryFile(1, 10000002),      small, small + ".gif", small + ".jpg", small + ".jpeg",
+        folders.ContactLargePhoto(1, 10000002)};
     for (const QString& path : files) Put(path, "x");
     const QString other = folders.HistoryFile(1, 10000003);
     Put(other, "x");
