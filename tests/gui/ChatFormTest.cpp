@@ -7,6 +7,7 @@
 #include "messaging/MessageInput.h"
 #include "messaging/MessageText.h"
 #include "support/ColouredPictures.h"
+#include "support/RecordingOpener.h"
 #include "support/Wait.h"
 #include "support/Workstation.h"
 
@@ -26,20 +27,11 @@
 #include <QToolButton>
 
 using namespace kestrava;
+using test::tRecordingOpener;
 using test::tWorkstation;
 using test::WaitFor;
 
 namespace {
-
-class tRecordingOpener final : public tLinkOpener {
-public:
-    bool OpenUrl(const QUrl& url) override
-    {
-        opened << url.toString();
-        return true;
-    }
-    QStringList opened;
-};
 
 QStringList ImageNames(const QTextDocument& document)
 {

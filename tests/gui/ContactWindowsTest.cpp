@@ -13,6 +13,7 @@
 #include "messaging/ServiceWindows.h"
 #include "session/ContactWindows.h"
 #include "support/ColouredPictures.h"
+#include "support/RecordingOpener.h"
 #include "support/Wait.h"
 #include "support/Workstation.h"
 #include "ui/GuiFrontend.h"
@@ -30,19 +31,10 @@
 #include <functional>
 
 using namespace kestrava;
+using test::tRecordingOpener;
 using test::tWorkstation;
 
 namespace {
-
-class tRecordingOpener final : public tLinkOpener {
-public:
-    bool OpenUrl(const QUrl& url) override
-    {
-        opened << url.toString();
-        return true;
-    }
-    QStringList opened;
-};
 
 class ContactWindowsTest : public ::testing::Test {
 protected:
