@@ -21,6 +21,7 @@
 #include "ui/MainForm.h"
 #include "ui/ThemeContactPictures.h"
 #include "ui/ThemeLibrary.h"
+#include "ui/ThemePictures.h"
 #include "ui/TrayNoticeForm.h"
 #include "ui/TrayPort.h"
 
@@ -69,6 +70,9 @@ bool tProgram::Create(int& exitCode)
         exitCode = 1;
         return false;
     }
+    // The logo for the window manager, and where a window has no picture
+    // of its own to show (a contact without one).
+    QApplication::setWindowIcon(ThemeIcon(u"zMainMenu_Show_Hide"));
     // Windows are hidden and shown again; only Exit ends the program, also
     // when a dialog closes while the main window is hidden.
     QApplication::setQuitOnLastWindowClosed(false);
