@@ -136,8 +136,12 @@ int main(int argc, char** argv)
             return true;
         },
         120000);
-    for (size_t i = 1; i < stations.size(); ++i)
+    // One window a turn, as a user's clicks open them: fifty in one turn
+    // would be the benchmark's own stall, not the burst's.
+    for (size_t i = 1; i < stations.size(); ++i) {
         hub.session->MessageWindows().OpenMessageWindow(stations[i]->Uid(), false);
+        QCoreApplication::processEvents();
+    }
     const bool done = WaitFor([&] { return stored >= kPeers - 1; }, 120000);
     Report(done ? "50 peers with pictures: handshake and pictures, total" : "50 peers: NOT ALL STORED after",
            elapsed.elapsed(), "ms");
