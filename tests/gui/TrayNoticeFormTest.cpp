@@ -66,6 +66,9 @@ TEST(TrayNoticeForm, UnrollsStaysAndRollsUp)
 TEST(TrayNoticeForm, ASecondNoticeOnlyProlongsTheStay)
 {
     TTrayNoticeForm notice;
+    // A coarse timer may move its expiry by 5 % (150 ms of the stay): the
+    // remaining times below must follow the clock alone.
+    notice.Timer.setTimerType(Qt::PreciseTimer);
     Show(notice, kBoris);
     notice.TimerTimer();
     const int opening = notice.NoticeWidth();
