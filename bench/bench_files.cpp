@@ -6,7 +6,7 @@
 // counts both nc processes. Files go to a temporary folder (TMPDIR) and are
 // deleted afterwards.
 //
-//   bench_files [--size MiB] [--files N]
+//   bench_files [--size MiB] [--files N] [--rounds N]
 #include "support/BenchSupport.h"
 
 #include <sys/resource.h>
@@ -17,13 +17,21 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
+#include <vector>
 
 using namespace kestrava;
 using namespace kestrava::bench;
 
 namespace {
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 double CpuSeconds(int who)
 {
@@ -63,11 +71,11 @@ void WriteFile(const QString& path, qint64 size)
     QFile file(path);
     file.open(QIODevice::WriteOnly);
     std::mt19937 random(7);
-    QByteArray block(1 << 20, Qt::Uninitialized);
+    QByteArray block(int(std::min<qint64>(size, 1 << 20)), Qt::Uninitialized);
     for (char& b : block) b = char(random());
     for (qint64 left = size; left > 0; left -= block.size()) {
         // Every block differs a little, so that a misplaced block shows.
-        std::memcpy(block.data(), &left, sizeof left);
+        std::memcpy(block.data(), &left, std::min(sizeof left, size_t(block.size())));
         file.write(block.constData(), std::min<qint64>(left, block.size()));
     }
     // On disk before any timing starts: otherwise its write-back competes
@@ -148,9 +156,11 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     qint64 sizeMiB = 2048;
     int fileCount = 10000;
+    int rounds = 3;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--size") == 0) sizeMiB = std::atoll(argv[i + 1]);
         if (std::strcmp(argv[i], "--files") == 0) fileCount = std::atoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
     }
     const uint16_t port = test::FreeLoopbackPort(4);
     tWorkstation a({.host = 2, .port = port});
@@ -188,25 +198,41 @@ int main(int argc, char** argv)
     }
 
     {
+        // The disk's pace varies from one run to the next, so our transfer
+        // and nc take turns and each is judged by its median round.
         const QString big = work.filePath(QStringLiteral("big.bin"));
         const qint64 size = sizeMiB << 20;
         WriteFile(big, size);
         const double gib = double(size) / (1 << 30);
-        const tRun ours = Transfer(a, b, {big});
-        const bool same = ours.ok && QFileInfo(received + QStringLiteral("big.bin")).size() == size;
-        QFile::remove(received + QStringLiteral("big.bin"));
-        const tReference nc = RunNc(QStringLiteral("nc -l 127.0.0.4 %1 > ") + work.filePath(QStringLiteral("nc.bin")),
-                                    QStringLiteral("nc -N -s 127.0.0.5 127.0.0.4 %1 < ") + big, port);
-        QFile::remove(work.filePath(QStringLiteral("nc.bin")));
+        std::vector<double> ours, oursCpu, nc, ncCpu;
+        double stallMs = 0, peakMiB = 0;
+        bool same = true;
+        for (int round = 0; round < rounds; ++round) {
+            const tRun run = Transfer(a, b, {big});
+            same = same && run.ok && QFileInfo(received + QStringLiteral("big.bin")).size() == size;
+            QFile::remove(received + QStringLiteral("big.bin"));
+            ours.push_back(run.seconds);
+            oursCpu.push_back(run.cpu);
+            stallMs = std::max(stallMs, run.stallMs);
+            peakMiB = std::max(peakMiB, run.peakMiB);
+            const tReference copy =
+                RunNc(QStringLiteral("nc -l 127.0.0.4 %1 > ") + work.filePath(QStringLiteral("nc.bin")),
+                      QStringLiteral("nc -N -s 127.0.0.5 127.0.0.4 %1 < ") + big, port);
+            QFile::remove(work.filePath(QStringLiteral("nc.bin")));
+            nc.push_back(copy.seconds);
+            ncCpu.push_back(copy.cpu);
+            std::printf("round %d: transfer %.1f MiB/s, nc %.1f MiB/s\n", round + 1, double(sizeMiB) / run.seconds,
+                        double(sizeMiB) / copy.seconds);
+        }
         QFile::remove(big);
-        std::printf("\n%lld MiB file (%s)\n", sizeMiB, same ? "arrived whole" : "FAILED");
-        Report("transfer: MiB/s, WaitingFile to completion", double(sizeMiB) / ours.seconds, "MiB/s");
-        Report("nc | nc: MiB/s", double(sizeMiB) / nc.seconds, "MiB/s");
-        Report("ratio to nc (at least 0.9)", nc.seconds / ours.seconds, "");
-        Report("transfer: processor seconds per GiB, both ends", ours.cpu / gib, "s");
-        Report("nc | nc: processor seconds per GiB, both ends", nc.cpu / gib, "s");
-        Report("resident memory, peak during the transfer", ours.peakMiB, "MiB");
-        Report("longest main-thread stall (at most 20)", ours.stallMs, "ms");
+        std::printf("\n%lld MiB file, median of %d rounds (%s)\n", sizeMiB, rounds, same ? "arrived whole" : "FAILED");
+        Report("transfer: MiB/s, WaitingFile to completion", double(sizeMiB) / Median(ours), "MiB/s");
+        Report("nc | nc: MiB/s", double(sizeMiB) / Median(nc), "MiB/s");
+        Report("ratio to nc (at least 0.9)", Median(nc) / Median(ours), "");
+        Report("transfer: processor seconds per GiB, both ends", Median(oursCpu) / gib, "s");
+        Report("nc | nc: processor seconds per GiB, both ends", Median(ncCpu) / gib, "s");
+        Report("resident memory, peak during the transfers", peakMiB, "MiB");
+        Report("longest main-thread stall, all rounds (at most 20)", stallMs, "ms");
     }
 
     {

@@ -9,11 +9,14 @@
 #include "support/Wait.h"
 #include "support/Workstation.h"
 
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -321,6 +324,34 @@ TEST_F(FileTransferTest, TheSenderSplitsAtThePartSizeAndTheLastPartCarriesTheWho
     EXPECT_EQ(stream, data + data.left(1000));
 }
 
+// A receiver that takes the connection and then reads nothing: the sender's
+// writes give up after their time-out instead of hanging for ever.
+TEST_F(FileTransferTest, TheSenderGivesUpOnAReceiverThatStopsReading)
+{
+    QTemporaryDir dir;
+    const QString big = Put(dir.filePath(QStringLiteral("big")), RandomBytes(32 << 20, 6));
+    tSocket server = ListenTcp("127.0.0.4", port_);
+    ASSERT_TRUE(server.IsOpen());
+    std::atomic<bool> finished = false, ok = true;
+    TFileSendingThread thread({.address = "127.0.0.4",
+                               .port = port_,
+                               .receiverUid = 22222222,
+                               .ownUid = 11111111,
+                               .wireKey = WireKey(),
+                               .files = {{big, "big", 32 << 20}},
+                               .total = 32 << 20,
+                               .writeTimeoutMs = 500},
+                              {.finished = [&](bool sent) {
+                                  ok = sent;
+                                  finished = true;
+                              }});
+    thread.Start();
+    tSocket peer(::accept(server.Fd(), nullptr, nullptr));
+    ASSERT_TRUE(peer.IsOpen());
+    ASSERT_TRUE(WaitFor([&] { return finished.load(); }, 20000));
+    EXPECT_FALSE(ok.load());
+}
+
 TEST_F(FileTransferTest, DataNobodyAskedForCreatesNoFolderAndNoFile)
 {
     tWorkstation& b = Station(3);
@@ -388,26 +419,73 @@ TEST_F(FileTransferTest, AWrongCrcIsReportedInTheCompletionNotice)
     EXPECT_TRUE(onB.files[1].startsWith(QStringLiteral("4 %1 0 ").arg(UpdateCrc32(0, "evil", 4))));
 }
 
-TEST_F(FileTransferTest, ADisconnectOrAStallLeavesNeitherTheFileNorItsPart)
+TEST_F(FileTransferTest, AReceptionEndedMidwayLeavesNeitherTheFileNorItsPart)
 {
     tWorkstation& b = Station(3, kFilePartSize, 700);
     tFakePeer contact(2, 20000002, port_);
     Befriend(b, contact.Uid(), contact.Address());
     tEvents onB(b.session->Files());
     const QString folder = b.session->Files().ReceivedFilesFolder(contact.Uid());
-    for (const bool stall : {false, true}) {
-        SCOPED_TRACE(stall ? "stall" : "disconnect");
+    enum class tEnd { Disconnect, Stall, Cancel };
+    int aborts = 0;
+    for (const tEnd end : {tEnd::Disconnect, tEnd::Stall, tEnd::Cancel}) {
+        SCOPED_TRACE(int(end));
         onB.offers.clear();
         AcceptedOffer(b, contact, onB, 1, 100000);
         tSocket sock = contact.Connect(b);
         WriteAll(sock.Fd(), contact.Line(b, tFileDataKind::WholeFile, QByteArray(100000, 'x'), "half.bin") +
                                 QByteArray(50000, 'x'));
         ASSERT_TRUE(WaitFor([&] { return Tree(folder) == QStringList{QStringLiteral("half.bin.~tp")}; }));
-        if (!stall) sock.Close();
-        ASSERT_TRUE(WaitFor([&] { return b.session->Files().Receiving().state == tReceiveState::Error; }));
-        EXPECT_TRUE(Tree(folder).isEmpty());
-        ASSERT_TRUE(WaitFor([&] { return contact.Heard().count(QStringLiteral("FileAbort")) == (stall ? 2 : 1); }));
+        if (end == tEnd::Disconnect) sock.Close();
+        if (end == tEnd::Cancel) b.session->Files().CancelReception();
+        const tReceiveState state = end == tEnd::Cancel ? tReceiveState::Cancelled : tReceiveState::Error;
+        ASSERT_TRUE(WaitFor([&] { return b.session->Files().Receiving().state == state; }));
+        // The connection's thread deletes the part once it wakes.
+        EXPECT_TRUE(WaitFor([&] { return Tree(folder).isEmpty(); }));
+        if (end == tEnd::Cancel) {
+            EXPECT_TRUE(Closed(sock));
+        }
+        ++aborts;
+        ASSERT_TRUE(WaitFor([&] { return contact.Heard().count(QStringLiteral("FileAbort")) == aborts; }));
     }
+    EXPECT_TRUE(onB.files.isEmpty());
+    EXPECT_TRUE(b.frontend.dialogs.empty());
+}
+
+// The disk fills up after WaitingFile: a small file system of its own (root
+// may mount one) takes the received folder.
+TEST_F(FileTransferTest, AFullDiskEndsTheReceptionAndTellsTheUser)
+{
+    tWorkstation& b = Station(3);
+    tFakePeer contact(2, 20000002, port_);
+    Befriend(b, contact.Uid(), contact.Address());
+    tEvents onB(b.session->Files());
+    const QString folder = b.session->Files().ReceivedFilesFolder(contact.Uid());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray where = QFile::encodeName(folder);
+    if (::mount("tmpfs", where.constData(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "no small file system can be mounted here: " << std::strerror(errno);
+    struct tUnmount {
+        QByteArray where;
+        ~tUnmount() { ::umount2(where.constData(), MNT_DETACH); }
+    } unmount{where};
+
+    AcceptedOffer(b, contact, onB, 1, 100000);
+    // Somebody else's file takes all but 40 KiB of it.
+    QFile filler(folder + QStringLiteral("filler"));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    ASSERT_EQ(filler.write(QByteArray(256 * 1024 - 40 * 1024, 'f')), 256 * 1024 - 40 * 1024);
+    filler.close();
+    tSocket sock = contact.Connect(b);
+    WriteAll(sock.Fd(),
+             contact.Line(b, tFileDataKind::WholeFile, QByteArray(100000, 'x'), "big.bin") + QByteArray(100000, 'x'));
+    ASSERT_TRUE(WaitFor([&] { return b.session->Files().Receiving().state == tReceiveState::Error; }));
+    EXPECT_TRUE(WaitFor([&] { return Tree(folder) == QStringList{QStringLiteral("filler")}; }))
+        << qPrintable(Tree(folder).join(u' '));
+    EXPECT_TRUE(WaitFor([&] { return contact.Heard().contains(QStringLiteral("FileAbort")); }));
+    ASSERT_TRUE(WaitFor([&] { return !b.frontend.dialogs.empty(); }));
+    EXPECT_EQ(b.frontend.dialogs[0].text,
+              QStringLiteral("Недостаточно места на диске для приёма файлов:\r\n") + folder);
     EXPECT_TRUE(onB.files.isEmpty());
 }
 

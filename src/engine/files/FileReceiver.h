@@ -30,6 +30,7 @@ struct tReceptionStatus {
     QString folder;          // where the files go, with a trailing "/"
     QString currentFile;     // the name being written
     QByteArray crcFailures;  // "name : CRC32" + byte 31 per damaged file
+    QByteArray failure;      // why the data connection ended it: "disk-full", "stalled", ...
 };
 
 // The receiving end of file-data connections. Runs on the listener's

@@ -15,6 +15,10 @@
 
 namespace kestrava {
 
+namespace {
+const QString kNoRoomForFiles = QStringLiteral("Недостаточно места на диске для приёма файлов:\r\n");
+}
+
 tHandled tFileTransfers::OfferReceived(const tReceived& line)
 {
     const tContact* contact = ContactOf(line.senderUid);
@@ -87,9 +91,8 @@ void tFileTransfers::AcceptFiles(std::optional<bool> subfolder)
     }
     const int64_t free = folder.FreeBytes();
     if (free >= 0 && free < status.total)
-        return RefuseReception(QStringLiteral("Недостаточно места на диске для приёма файлов:\r\n") + path +
-                               QStringLiteral("\r\nНужно ") + SizeText(status.total) + QStringLiteral(", свободно ") +
-                               SizeText(free) + u'.');
+        return RefuseReception(kNoRoomForFiles + path + QStringLiteral("\r\nНужно ") + SizeText(status.total) +
+                               QStringLiteral(", свободно ") + SizeText(free) + u'.');
     receiver_.Start(std::move(folder), path);
     Send(tNetMessage::WaitingFile, status.uid, status.address);
     EmitReception();
@@ -127,6 +130,12 @@ void tFileTransfers::ReceptionChanged()
         const tReceptionStatus status = receiver_.Status();
         errorLog_.ErrorLog(kErrorReceptionFault);
         Send(tNetMessage::FileAbort, status.uid, status.address);
+        EmitReception();
+        // The other faults show in the reception's state; a full disk is the
+        // user's to mend.
+        if (status.failure == "disk-full")
+            frontend_.MessageDialog(kNoRoomForFiles + status.folder, tDialogKind::Error, mbOK);
+        return;
     }
     EmitReception();
 }

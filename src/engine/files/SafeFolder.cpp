@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 namespace kestrava {
 
@@ -20,6 +21,11 @@ namespace {
 constexpr int kMaxNumberedNames = 10000;
 // Room left for the part suffix, so that the part file's name fits too.
 constexpr int kFinalNameBytes = kMaxNameBytes - int(sizeof kPartSuffix - 1);
+// A large file is handed to the disk in windows of this size while it
+// arrives. Left to the page cache, gigabytes of dirty pages pile up, and the
+// kernel then throttles every writer of the program at once, the main
+// thread's history and lists too.
+constexpr int64_t kWriteBehindBytes = 32 << 20;
 
 void SetError(int* error, int value)
 {
@@ -105,9 +111,14 @@ int64_t tFolderHandle::FreeBytes() const
 }
 
 tPartFile::tPartFile(tPartFile&& other) noexcept
-    : folder_(other.folder_), fd_(other.fd_), name_(std::move(other.name_)), part_(std::move(other.part_))
+    : folder_(other.folder_),
+      fd_(std::exchange(other.fd_, -1)),
+      name_(std::move(other.name_)),
+      part_(std::move(other.part_)),
+      written_(other.written_),
+      started_(other.started_),
+      settled_(other.settled_)
 {
-    other.fd_ = -1;
 }
 
 tPartFile& tPartFile::operator=(tPartFile&& other) noexcept
@@ -115,10 +126,12 @@ tPartFile& tPartFile::operator=(tPartFile&& other) noexcept
     if (this != &other) {
         Discard();
         folder_ = other.folder_;
-        fd_ = other.fd_;
+        fd_ = std::exchange(other.fd_, -1);
         name_ = std::move(other.name_);
         part_ = std::move(other.part_);
-        other.fd_ = -1;
+        written_ = other.written_;
+        started_ = other.started_;
+        settled_ = other.settled_;
     }
     return *this;
 }
@@ -163,7 +176,32 @@ bool tPartFile::Write(const char* data, size_t length, int* error)
         }
         data += n;
         length -= size_t(n);
+        written_ += n;
     }
+    return written_ - started_ < kWriteBehindBytes || WriteBehind(error);
+}
+
+bool tPartFile::WriteBehind(int* error)
+{
+    // Start the new window's write-back, then wait for the one before it,
+    // so that one window is always on its way to the disk.
+    const auto failed = [&] {
+        // Some file systems cannot do this at all; only a disk's own errors
+        // count as the write's.
+        if (errno != EIO && errno != ENOSPC && errno != EDQUOT) return false;
+        SetError(error, errno);
+        return true;
+    };
+    if (::sync_file_range(fd_, started_, written_ - started_, SYNC_FILE_RANGE_WRITE) != 0 && failed()) return false;
+    if (started_ > settled_) {
+        if (::sync_file_range(fd_, settled_, started_ - settled_,
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) != 0 &&
+            failed())
+            return false;
+        ::posix_fadvise(fd_, settled_, started_ - settled_, POSIX_FADV_DONTNEED);
+        settled_ = started_;
+    }
+    started_ = written_;
     return true;
 }
 

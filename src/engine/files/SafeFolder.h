@@ -65,10 +65,17 @@ public:
     const QString& Name() const { return name_; }
 
 private:
+    // Hands the bytes written so far to the disk a window at a time and
+    // drops them from the page cache; false when the disk reported an error.
+    bool WriteBehind(int* error);
+
     int folder_ = -1;  // borrowed from the destination's handle
     int fd_ = -1;
-    QString name_;     // the wanted final name; empty for a temporary file
-    QByteArray part_;  // the part file's name on disk
+    QString name_;         // the wanted final name; empty for a temporary file
+    QByteArray part_;      // the part file's name on disk
+    int64_t written_ = 0;  // bytes appended
+    int64_t started_ = 0;  // bytes whose write-back has started
+    int64_t settled_ = 0;  // bytes on disk and out of the page cache
 };
 
 // Deletes the part files ("*.~tp") the user owns in the folder and in its

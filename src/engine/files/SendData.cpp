@@ -56,6 +56,8 @@ tLocalFile OpenLocalFile(const QString& path)
         ::close(fd);
         return {};
     }
+    // Read front to back once: a larger read-ahead keeps the socket fed.
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     return {fd, int64_t(st.st_size)};
 }
 

@@ -108,6 +108,7 @@ bool tFileReceiver::tTransferConnection::Fail(const QByteArray& reason, bool bad
         std::lock_guard lock(owner_.mutex_);
         if (Current()) {
             owner_.reception_.status.state = tReceiveState::Error;
+            owner_.reception_.status.failure = reason;
             owner_.reception_.abortRequested = ended = true;
         }
     }

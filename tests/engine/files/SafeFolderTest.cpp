@@ -1,9 +1,13 @@
 #include "files/SafeFolder.h"
 
+#include "base/Crc32.h"
+
 #include "../app/FileFixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <cstring>
 
 namespace kestrava {
 namespace {
@@ -33,6 +37,31 @@ TEST_F(SafeFolderTest, APartFileBecomesItsNameOnlyWhenPublished)
     EXPECT_EQ(part.Publish(&error), QStringLiteral("data.bin"));
     EXPECT_EQ(Entries(), QStringList{QStringLiteral("data.bin")});
     EXPECT_EQ(Take(Path(QStringLiteral("data.bin"))), "abc");
+}
+
+// Past a few write-behind windows, in blocks that straddle their bounds, and
+// moved in between as a reception hands its part file on.
+TEST_F(SafeFolderTest, ALargePartFileArrivesWholeAcrossTheDiskWindows)
+{
+    const tFolderHandle folder = Folder();
+    int error = 0;
+    tPartFile part = tPartFile::Create(folder, QStringLiteral("big.bin"), &error);
+    ASSERT_TRUE(part.IsOpen()) << error;
+    QByteArray block((1 << 20) + 7, Qt::Uninitialized);
+    uint32_t crc = 0;
+    for (int i = 0; i < 100; ++i) {
+        std::memset(block.data(), 'a' + i % 26, size_t(block.size()));
+        std::memcpy(block.data(), &i, sizeof i);
+        ASSERT_TRUE(part.Write(block.constData(), size_t(block.size()), &error)) << "block " << i << ", " << error;
+        crc = UpdateCrc32(crc, block.constData(), size_t(block.size()));
+        if (i == 40) {
+            tPartFile moved = std::move(part);
+            part = std::move(moved);
+        }
+    }
+    ASSERT_EQ(part.Publish(&error), QStringLiteral("big.bin"));
+    EXPECT_EQ(QFileInfo(Path(QStringLiteral("big.bin"))).size(), 100 * block.size());
+    EXPECT_EQ(FileCrc32(Path(QStringLiteral("big.bin"))), crc);
 }
 
 TEST_F(SafeFolderTest, NothingIsOverwrittenNorReachedThroughALink)
