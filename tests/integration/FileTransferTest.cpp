@@ -489,6 +489,23 @@ TEST_F(FileTransferTest, AFullDiskEndsTheReceptionAndTellsTheUser)
     EXPECT_TRUE(onB.files.isEmpty());
 }
 
+// What a crash or a power cut left behind goes at the next login; the
+// user's other files stay.
+TEST_F(FileTransferTest, LeftoverPartFilesGoAtLogin)
+{
+    tWorkstation b({.host = 3, .port = port_});
+    const QString root = b.session->Folders().ReceivedFilesFolder(b.Uid());
+    const QString stray = Put(root + QStringLiteral("/20000002/2026.01.02__03.04.05/movie.avi.~tp"), "half");
+    const QString kept = Put(root + QStringLiteral("/20000002/notes.txt"), "mine");
+    tSettings& settings = b.session->Settings();
+    settings.AutoScan = false;
+    settings.StartIP = QStringLiteral("0.0.0.1");
+    settings.FinishIP = QStringLiteral("0.0.0.0");
+    ASSERT_TRUE(b.session->Start());
+    EXPECT_TRUE(WaitFor([&] { return !QFile::exists(stray); }));
+    EXPECT_EQ(Take(kept), "mine");
+}
+
 TEST_F(FileTransferTest, OnlyTheContactOfATransferCanEndIt)
 {
     tWorkstation& a = Station(2);
