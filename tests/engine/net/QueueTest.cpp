@@ -221,6 +221,17 @@ TEST_F(QueueTest, AFollowUpLostByAClosingPeerGoesBackToTheHead)
     ASSERT_TRUE(peer.IsOpen());
     const int small = 4096;
     ::setsockopt(peer.Fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    Queue(tNetMessage::TextMessage, tQueueId::Message, "first", "127.0.0.3");
+    const int followUps = 450;  // about 5 MB, more than the socket buffers hold
+    for (int i = 0; i < followUps; ++i)
+        Queue(tNetMessage::TextMessage, tQueueId::Message, QByteArray::number(i) + QByteArray(12000, 'x'), "127.0.0.3");
+    // The attempt runs here rather than from a pump: on a busy machine a pump
+    // could start a second attempt for the follow-ups once this one failed,
+    // and the queue would no longer show this attempt's outcome alone. The
+    // connect gets ample time for the same reason.
+    const std::optional<ConnectList> record = Shared().MessageQueue.TakeFollowUp("127.0.0.3");
+    ASSERT_TRUE(record);
+    Shared().connectTimeoutMs = 5000;
     std::thread closer([&] {
         tSocket accepted(::accept(peer.Fd(), nullptr, nullptr));
         tLineReader reader(accepted.Fd(), kMaxLineLength);
@@ -229,13 +240,8 @@ TEST_F(QueueTest, AFollowUpLostByAClosingPeerGoesBackToTheHead)
         const linger reset{1, 0};
         ::setsockopt(accepted.Fd(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     });
-    Queue(tNetMessage::TextMessage, tQueueId::Message, "first", "127.0.0.3");
-    const int followUps = 450;  // about 5 MB, more than the socket buffers hold
-    for (int i = 0; i < followUps; ++i)
-        Queue(tNetMessage::TextMessage, tQueueId::Message, QByteArray::number(i) + QByteArray(12000, 'x'), "127.0.0.3");
-    A().Outbox().PumpAll();
+    RunClientAttempt(Shared(), *record, tQueueId::Message);
     closer.join();
-    ASSERT_TRUE(Idle());
 
     const auto left = Shared().MessageQueue.Snapshot();
     ASSERT_GE(left.size(), 2u);
