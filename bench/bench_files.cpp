@@ -221,8 +221,8 @@ int main(int argc, char** argv)
             QFile::remove(work.filePath(QStringLiteral("nc.bin")));
             nc.push_back(copy.seconds);
             ncCpu.push_back(copy.cpu);
-            std::printf("round %d: transfer %.1f MiB/s, nc %.1f MiB/s\n", round + 1, double(sizeMiB) / run.seconds,
-                        double(sizeMiB) / copy.seconds);
+            std::printf("round %d: transfer %.1f MiB/s, nc %.1f MiB/s, longest stall %.1f ms\n", round + 1,
+                        double(sizeMiB) / run.seconds, double(sizeMiB) / copy.seconds, run.stallMs);
         }
         QFile::remove(big);
         std::printf("\n%lld MiB file, median of %d rounds (%s)\n", sizeMiB, rounds, same ? "arrived whole" : "FAILED");
@@ -235,7 +235,7 @@ int main(int argc, char** argv)
         Report("longest main-thread stall, all rounds (at most 20)", stallMs, "ms");
     }
 
-    {
+    if (fileCount > 0) {  // --files 0 measures the large file alone
         const QString source = work.filePath(QStringLiteral("many"));
         QDir().mkpath(source);
         QStringList paths;

@@ -1,5 +1,6 @@
 #include "files/FileSendingThread.h"
 
+#include "files/BulkPriority.h"
 #include "files/FileHeader.h"
 #include "files/SendData.h"
 #include "files/TransferStates.h"
@@ -97,6 +98,7 @@ bool TFileSendingThread::SendFile(const tOutgoingFile& file, tWriteBuffer& out)
 
 void TFileSendingThread::Run()
 {
+    LowerThreadPriorityForBulkWork();
     bool ok = false;
     tSocket socket =
         ConnectTcp(job_.address, job_.port, job_.sourceAddress, job_.connectTimeoutMs, job_.writeTimeoutMs);

@@ -2,6 +2,7 @@
 // checked against the offer, the data goes into part files, and the first
 // fault ends the reception.
 #include "base/Crc32.h"
+#include "files/BulkPriority.h"
 #include "files/FileNames.h"
 #include "files/FileReceiver.h"
 #include "files/ReceiveData.h"
@@ -151,6 +152,8 @@ bool tFileReceiver::tTransferConnection::Run(tFileHeader header)
         Unbind();
         return owner_.Refuse(peer_, "unexpected");
     }
+    // This connection's thread now only copies data until it ends.
+    LowerThreadPriorityForBulkWork();
     tDataBuffer buffer;
     for (;;) {
         if (const QByteArray why = Admit(header); !why.isEmpty()) return Fail(why, why != "cancelled");
