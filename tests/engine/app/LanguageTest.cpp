@@ -96,7 +96,7 @@ TEST(LanguageFilePath, StaysInsideTheLanguagesFolder)
 
 TEST(ShippedLanguageFiles, HaveEveryKeyInWindows1251WithCrLf)
 {
-    const QDir folder(QFileInfo(QStringLiteral(__FILE__)).dir().filePath("../../../resources/Languages"));
+    const QDir folder(QStringLiteral(KESTRAVA_SOURCE_DIR "/resources/Languages"));
     for (const char* name : {"Russian.ini", "English.ini"}) {
         SCOPED_TRACE(name);
         const QString path = folder.filePath(QString::fromLatin1(name));

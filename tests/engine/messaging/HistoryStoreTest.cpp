@@ -40,7 +40,7 @@ QList<QByteArray> Numbered(int first, int last)
 
 QString GoldenPath()
 {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/golden/23456789.hst");
+    return QStringLiteral(KESTRAVA_SOURCE_DIR "/tests/engine/messaging/golden/23456789.hst");
 }
 
 class HistoryStore : public ::testing::Test {
