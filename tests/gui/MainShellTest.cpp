@@ -449,6 +449,36 @@ TEST_F(MainShell, AWindowOpenedWhileLockedWaitsForTheUnlock)
     EXPECT_TRUE(shown.contains(QStringLiteral("kestrava::TServiceMessageForm"))) << shown.join(u' ').toStdString();
 }
 
+// A start in the locked state: what opens at login (a window with unread
+// messages, a service message) stays off the screen until the password.
+TEST_F(MainShell, ALockedStartKeepsEveryWindowOffTheScreen)
+{
+    WriteSettings("[Statuses]\r\nStatusOnline=Locked\r\n");
+    Start(true);
+    tSession& session = *program->Session();
+    ASSERT_TRUE(session.Presence().Locked());
+    constexpr int32_t kBoris = 20000002;
+    session.Contacts().PlaceContact(kBoris, "Boris", "Office", "127.0.0.9", true, "General");
+    session.MessageWindows().OpenMessageWindow(kBoris, true);
+    session.Frontend().PostServiceMessage(QStringLiteral("Борис пришёл"), true);
+    QApplication::processEvents();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window == &Main()) continue;
+        EXPECT_FALSE(window->isVisible()) << window->metaObject()->className();
+    }
+
+    tray->Click(tTrayButton::Left);
+    TUnlockForm* unlock = Window<TUnlockForm>();
+    ASSERT_NE(unlock, nullptr);
+    unlock->EditPassword->setText(QStringLiteral("секрет"));
+    unlock->EditPasswordReturnPressed();
+    EXPECT_TRUE(session.MessageWindows().Window(kBoris)->View().IsShown());
+    QStringList shown;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible()) shown << QString::fromLatin1(window->metaObject()->className());
+    EXPECT_TRUE(shown.contains(QStringLiteral("kestrava::TServiceMessageForm"))) << shown.join(u' ').toStdString();
+}
+
 TEST_F(MainShell, AUserWithoutAPasswordCannotLock)
 {
     auto accounts = tAccounts::Open(folders, random);
