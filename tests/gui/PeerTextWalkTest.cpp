@@ -10,6 +10,7 @@
 #include "base/Cp1251.h"
 #include "base/SystemRandom.h"
 #include "contacts/ContactListView.h"
+#include "contacts/FindContactsForm.h"
 #include "contacts/PopupAboutUserForm.h"
 #include "messaging/ChatForm.h"
 #include "messaging/ConversationView.h"
@@ -38,6 +39,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSet>
 #include <QTemporaryDir>
@@ -406,6 +408,15 @@ TEST_F(PeerTextWalk, NoWindowTakesPeerTextForMarkup)
     for (int action = 0; action <= int(tMainAction::StatusPopup); ++action)
         Step(QStringLiteral("main action %1").arg(action),
              [&] { program->MainForm().Actions().Run(tMainAction(action)); });
+    // The search finds the contacts by their texts.
+    TFindContactsForm& find = program->Contacts().View().FindContactsForm();
+    for (QRadioButton* field : {find.NickName_RButton, find.Appointment_RButton, find.Phone_RButton})
+        Step(QStringLiteral("the search by ") + field->text(), [&] {
+            field->setChecked(true);
+            find.FindData_Edit->setText(QStringLiteral("Ks"));
+            find.FindData_EditChange();
+            find.show();
+        });
     Step(QStringLiteral("the tray menu"), [&] { program->ShowTrayMenu(QPoint(700, 550)); });
     for (int item = 0; item < 2; ++item)
         Step(QStringLiteral("set-up item %1").arg(item), [&] { program->RunSetupItem(item); });
