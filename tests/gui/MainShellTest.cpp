@@ -38,6 +38,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 namespace kestrava {
 namespace {
@@ -460,6 +461,9 @@ TEST_F(MainShell, ALockedStartKeepsEveryWindowOffTheScreen)
     constexpr int32_t kBoris = 20000002;
     session.Contacts().PlaceContact(kBoris, "Boris", "Office", "127.0.0.9", true, "General");
     session.MessageWindows().OpenMessageWindow(kBoris, true);
+    // Not even for a moment on the screen, before the curtain hides it.
+    const QWidget& chat = dynamic_cast<TChatForm&>(session.MessageWindows().Window(kBoris)->View());
+    EXPECT_FALSE(chat.windowHandle() && chat.windowHandle()->isVisible());
     session.Frontend().PostServiceMessage(QStringLiteral("Борис пришёл"), true);
     QApplication::processEvents();
     for (QWidget* window : QApplication::topLevelWidgets()) {
