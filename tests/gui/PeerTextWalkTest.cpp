@@ -14,6 +14,7 @@
 #include "contacts/PopupAboutUserForm.h"
 #include "messaging/ChatForm.h"
 #include "messaging/ConversationView.h"
+#include "messaging/ServiceMessages.h"
 #include "session/Accounts.h"
 #include "session/Program.h"
 #include "session/Session.h"
@@ -423,6 +424,7 @@ TEST_F(PeerTextWalk, NoWindowTakesPeerTextForMarkup)
     // What the engine tells the user, with a peer's text in it.
     Step(QStringLiteral("a service message"),
          [&] { session.Frontend().PostServiceMessage(hostile[0].text + u' ' + hostile[1].text, true); });
+    Step(QStringLiteral("an anecdote"), [&] { emit session.Service().anecdoteArrived(kPeer, hostile[3].text, true); });
     Step(QStringLiteral("a message dialog"),
          [&] { session.Frontend().MessageDialog(hostile[1].text, tDialogKind::Warning, mbOK); });
     // Locked, the unlock window.
