@@ -357,6 +357,9 @@ TEST_F(PeerTextWalk, NoWindowTakesPeerTextForMarkup)
         c.Appointment = ToCp1251(hostile[longOne ? 4 : 1].text);
         c.Phrase2 = ToCp1251(hostile[longOne ? 4 : 0].text);
         c.CompName = ToCp1251(hostile[longOne ? 4 : 2].text);
+        // File names: where the contact's files go, the sounds of its arrival.
+        c.AltFolder4Files = ToCp1251(QStringLiteral("/tmp/") + hostile[longOne ? 4 : 3].text);
+        c.AltSoundIn = ToCp1251(hostile[longOne ? 4 : 1].text + QStringLiteral(".wav"));
     }
     program->Contacts().List().RebuildContactList();
     Step(QStringLiteral("the contact list"), [] {});
