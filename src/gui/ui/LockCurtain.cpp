@@ -81,14 +81,6 @@ void tLockCurtain::Forget()
     closed_ = false;
 }
 
-std::vector<QWidget*> tLockCurtain::Hidden() const
-{
-    std::vector<QWidget*> windows;
-    for (const tHidden& entry : hidden_)
-        if (entry.window) windows.push_back(entry.window);
-    return windows;
-}
-
 bool tLockCurtain::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;

@@ -28,8 +28,6 @@ public:
     // The session ended while locked: its windows went with it.
     void Forget();
     bool Closed() const { return closed_; }
-    // The windows that come back when the curtain opens.
-    std::vector<QWidget*> Hidden() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
