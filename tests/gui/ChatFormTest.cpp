@@ -6,7 +6,9 @@
 #include "messaging/MessageHeading.h"
 #include "messaging/MessageInput.h"
 #include "messaging/MessageText.h"
+#include "profiles/PictureCheck.h"
 #include "support/ColouredPictures.h"
+#include "support/Pictures.h"
 #include "support/RecordingOpener.h"
 #include "support/Wait.h"
 #include "support/Workstation.h"
@@ -16,6 +18,8 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -284,4 +288,28 @@ TEST_F(tChatFormTest, CtrlBackspaceRetypesTheTextInTheOtherLayoutAndLeavesLinks)
     EXPECT_EQ(InputText(), QStringLiteral("привет http://ya.ru мир"));
     QTest::keyClick(&Form().Input(), Qt::Key_Backspace, Qt::ControlModifier);
     EXPECT_EQ(InputText(), QStringLiteral("ghbdtn http://ya.ru vbh")) << "and back";
+}
+
+// The contact's picture is decoded at the size it is shown at: whole, a
+// picture of 4096 x 4096 pixels would take 64 MB, more than the decoder is
+// allowed here, and the window would show the stand-in instead.
+TEST_F(tChatFormTest, TheContactsPictureIsDecodedAtTheSizeShown)
+{
+    TChatForm& form = Form();
+    const QString photo = Window().PhotoFile();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(photo).path()));
+    {
+        QFile file(photo);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(test::PngOf(QSize(4096, 4096), Qt::darkRed));
+    }
+    // The picture check sets the process's limit once; it must not undo ours.
+    IsSoundPicture(photo, SmallPictureLimits());
+    const int limit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(16);
+    form.ActivationRefresh();
+    QImageReader::setAllocationLimit(limit);
+    const QImage shown = form.ContactPhoto().pixmap().toImage();
+    EXPECT_EQ(shown.size(), QSize(64, 64));
+    EXPECT_EQ(shown.pixelColor(32, 32), QColor(Qt::darkRed));
 }

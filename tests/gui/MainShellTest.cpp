@@ -1,12 +1,16 @@
 // The main window, the tray, its menu and the status pop-up, offscreen and
 // with a tray of the test's own.
 #include "app/Language.h"
+#include "base/Base64.h"
 #include "base/SystemRandom.h"
 #include "contacts/AboutUserForm.h"
 #include "contacts/ContactListView.h"
 #include "messaging/ChatForm.h"
+#include "messaging/ConversationView.h"
+#include "messaging/HistoryForm.h"
 #include "session/Accounts.h"
 #include "session/ChangePasswordForm.h"
+#include "session/ContactWindows.h"
 #include "session/Program.h"
 #include "session/Session.h"
 #include "session/UnlockForm.h"
@@ -34,6 +38,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 namespace kestrava {
 namespace {
@@ -324,28 +329,41 @@ TEST_F(MainShell, StatusFromTheButtonAndTheTrayMenuAndExitAfterTheMenuCloses)
     EXPECT_EQ(quit.count(), 1);
 }
 
-// The lock button closes the conversations, the tray menu's item keeps
-// them; both hide the window and show the padlock in the tray. The tray's
-// unlock window brings the window back only when it was shown.
+// Both ways of locking hide the main window and every other window, and
+// show the padlock in the tray; nothing that arrives meanwhile comes onto
+// the screen. The tray's unlock window brings the windows back as they
+// were, the main window only when it was shown.
 TEST_F(MainShell, LockingByTheButtonAndByTheTrayMenu)
 {
     Start(true);
     tSession& session = *program->Session();
-    constexpr int32_t kBoris = 20000002;
+    constexpr int32_t kBoris = 20000002, kVera = 20000003;
     session.Contacts().PlaceContact(kBoris, "Boris", "Office", "127.0.0.9", true, "General");
+    session.Contacts().PlaceContact(kVera, "Vera", "Office", "127.0.0.10", true, "General");
+    tContactWindows& contactWindows = *program->ContactWindows();
     const struct {
         const char* name;
         bool fromTray;
         bool mainShown;
+        bool minimized;  // the message window
     } cases[] = {
-        {"the button", false, true},
-        {"the tray menu", true, true},
-        {"the tray menu, the window hidden", true, false},
+        {"the button", false, true, false},
+        {"the tray menu", true, true, false},
+        {"the tray menu, the window hidden", true, false, true},
     };
+    int id = 70000000;
     for (const auto& c : cases) {
         ASSERT_NE(session.MessageWindows().OpenMessageWindow(kBoris, true), nullptr) << c.name;
         auto& chat = dynamic_cast<TChatForm&>(session.MessageWindows().Window(kBoris)->View());
+        if (c.minimized) chat.showMinimized();
         ASSERT_TRUE(chat.isVisible()) << c.name;
+        // The history viewer is modal: the tray menu does not open over it.
+        if (!c.fromTray) contactWindows.ContactHistory(kBoris, nullptr);
+        contactWindows.AboutContact(kBoris, nullptr);
+        QWidget* history = contactWindows.HistoryForm();
+        QWidget* about = contactWindows.AboutForm();
+        ASSERT_TRUE(about && about->isVisible()) << c.name;
+        ASSERT_EQ(history && history->isVisible(), !c.fromTray) << c.name;
         program->ShowMainWindow(c.mainShown);
         if (c.fromTray) {
             OnPopup<TMainPopupForm>([](TMainPopupForm& menu) { menu.Choose(menu.IndexOf(tTrayMenuItem::Lock)); });
@@ -356,8 +374,24 @@ TEST_F(MainShell, LockingByTheButtonAndByTheTrayMenu)
         EXPECT_TRUE(session.Presence().Locked()) << c.name;
         EXPECT_EQ(Settings().StatusOnline, tStatusesOnline::Locked) << c.name;
         EXPECT_TRUE(tray->Shows(IconList::Locked)) << c.name;
-        EXPECT_FALSE(Main().isVisible()) << c.name;
-        EXPECT_EQ(chat.isVisible(), c.fromTray) << c.name;
+        const auto shownWindows = [] {
+            QStringList shown;
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window->isVisible()) shown << QString::fromLatin1(window->metaObject()->className());
+            return shown.join(u' ').toStdString();
+        };
+        EXPECT_EQ(shownWindows(), "") << c.name;
+
+        // A message from another contact, and one from the hidden window's,
+        // while locked: only the tray flashes.
+        for (const int32_t from : {kVera, kBoris})
+            session.Dispatcher().DispatchNetMessage(QByteArray::number(session.OwnUid()) + ':' +
+                                                        QByteArray::number(++id) + ':' + QByteArray::number(from) +
+                                                        ":TextMessage:" + EncodeBase64("secret"),
+                                                    from == kVera ? "127.0.0.10" : "127.0.0.9");
+        QApplication::processEvents();
+        EXPECT_EQ(shownWindows(), "") << c.name;
+        EXPECT_TRUE(Main().TimerFlashIcon->isActive()) << c.name;
 
         tray->Click(tTrayButton::Left);
         TUnlockForm* unlock = Window<TUnlockForm>();
@@ -368,10 +402,85 @@ TEST_F(MainShell, LockingByTheButtonAndByTheTrayMenu)
         unlock->EditPasswordReturnPressed();
         EXPECT_FALSE(session.Presence().Locked()) << c.name;
         EXPECT_EQ(Settings().StatusOnline, tStatusesOnline::Online) << c.name;
-        EXPECT_TRUE(tray->Shows(IconList::Online)) << c.name;
+        // Vera's message still waits.
+        EXPECT_TRUE(Main().TimerFlashIcon->isActive()) << c.name;
         EXPECT_EQ(Main().isVisible(), c.mainShown) << c.name;
         EXPECT_FALSE(Main().Locked()) << c.name;
+        // Back as they were; the window that was never shown waits in the tray.
+        EXPECT_TRUE(chat.isVisible()) << c.name;
+        EXPECT_EQ(chat.isMinimized(), c.minimized) << c.name;
+        EXPECT_TRUE(about->isVisible()) << c.name;
+        EXPECT_EQ(history && history->isVisible(), !c.fromTray) << c.name;
+        EXPECT_FALSE(session.MessageWindows().Window(kVera)->View().IsShown()) << c.name;
+        EXPECT_TRUE(session.MessageWindows().Window(kVera)->Unread()) << c.name;
+        EXPECT_TRUE(dynamic_cast<TChatForm&>(session.MessageWindows().Window(kBoris)->View())
+                        .View()
+                        .document()
+                        ->toPlainText()
+                        .contains(QStringLiteral("secret")))
+            << c.name;
+        for (const int32_t uid : {kBoris, kVera}) session.MessageWindows().CloseMessageWindow(uid);
+        for (const int32_t uid : {kBoris, kVera}) session.MessageWindows().Window(uid)->SetUnread(false);
+        program->TimerFlashIconTimer();
+        EXPECT_TRUE(tray->Shows(IconList::Online)) << c.name;
+        if (history) history->hide();
+        about->hide();
     }
+}
+
+// A window that shows itself while locked (here a service message, as the
+// engine posts one) stays off the screen, and comes up after the unlock.
+TEST_F(MainShell, AWindowOpenedWhileLockedWaitsForTheUnlock)
+{
+    Start(true);
+    program->LockProgram();
+    ASSERT_TRUE(program->Session()->Presence().Locked());
+    program->Session()->Frontend().PostServiceMessage(QStringLiteral("Борис пришёл"), true);
+    QApplication::processEvents();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->isVisible()) << window->metaObject()->className();
+    tray->Click(tTrayButton::Left);
+    TUnlockForm* unlock = Window<TUnlockForm>();
+    ASSERT_NE(unlock, nullptr);
+    unlock->EditPassword->setText(QStringLiteral("секрет"));
+    unlock->EditPasswordReturnPressed();
+    QStringList shown;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible()) shown << QString::fromLatin1(window->metaObject()->className());
+    EXPECT_TRUE(shown.contains(QStringLiteral("kestrava::TServiceMessageForm"))) << shown.join(u' ').toStdString();
+}
+
+// A start in the locked state: what opens at login (a window with unread
+// messages, a service message) stays off the screen until the password.
+TEST_F(MainShell, ALockedStartKeepsEveryWindowOffTheScreen)
+{
+    WriteSettings("[Statuses]\r\nStatusOnline=Locked\r\n");
+    Start(true);
+    tSession& session = *program->Session();
+    ASSERT_TRUE(session.Presence().Locked());
+    constexpr int32_t kBoris = 20000002;
+    session.Contacts().PlaceContact(kBoris, "Boris", "Office", "127.0.0.9", true, "General");
+    session.MessageWindows().OpenMessageWindow(kBoris, true);
+    // Not even for a moment on the screen, before the curtain hides it.
+    const QWidget& chat = dynamic_cast<TChatForm&>(session.MessageWindows().Window(kBoris)->View());
+    EXPECT_FALSE(chat.windowHandle() && chat.windowHandle()->isVisible());
+    session.Frontend().PostServiceMessage(QStringLiteral("Борис пришёл"), true);
+    QApplication::processEvents();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window == &Main()) continue;
+        EXPECT_FALSE(window->isVisible()) << window->metaObject()->className();
+    }
+
+    tray->Click(tTrayButton::Left);
+    TUnlockForm* unlock = Window<TUnlockForm>();
+    ASSERT_NE(unlock, nullptr);
+    unlock->EditPassword->setText(QStringLiteral("секрет"));
+    unlock->EditPasswordReturnPressed();
+    EXPECT_TRUE(session.MessageWindows().Window(kBoris)->View().IsShown());
+    QStringList shown;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible()) shown << QString::fromLatin1(window->metaObject()->className());
+    EXPECT_TRUE(shown.contains(QStringLiteral("kestrava::TServiceMessageForm"))) << shown.join(u' ').toStdString();
 }
 
 TEST_F(MainShell, AUserWithoutAPasswordCannotLock)

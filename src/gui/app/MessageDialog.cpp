@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <algorithm>
+#include "app/PlainText.h"
 
 namespace kestrava {
 
@@ -92,7 +93,7 @@ QString TMessageForm::Caption(tDialogKind kind, const tDialogTexts& texts)
 
 TMessageForm::TMessageForm(const QString& text, tDialogKind kind, unsigned buttons, const tDialogTexts& texts,
                            QWidget* parent)
-    : QDialog(parent), picture_(new QLabel(this)), text_(new QLabel(this))
+    : QDialog(parent), picture_(new QLabel(this)), text_(new tPlainLabel(this))
 {
     setWindowTitle(Caption(kind, texts));
     setWindowModality(Qt::ApplicationModal);
@@ -103,7 +104,6 @@ TMessageForm::TMessageForm(const QString& text, tDialogKind kind, unsigned butto
 
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text_->setTextFormat(Qt::PlainText);
     text_->setWordWrap(true);
     text_->setText(shown);
 

@@ -1,5 +1,6 @@
 #include "contacts/PopupAboutUserForm.h"
 
+#include "app/PlainText.h"
 #include "profiles/PopupAboutText.h"
 #include "ui/RoundedRegion.h"
 
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kestrava {
 
@@ -17,15 +19,15 @@ TPopupAboutUserForm::TPopupAboutUserForm(QWidget* parent)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(true);
-    PanelName = new QLabel(this);
+    PanelName = new tPlainLabel(this);
     QFont bold = PanelName->font();
     bold.setBold(true);
     PanelName->setFont(bold);
     PanelName->setAutoFillBackground(true);
     PanelName->setBackgroundRole(QPalette::Highlight);
     PanelName->setForegroundRole(QPalette::HighlightedText);
-    LabelLines = new QLabel(this);
-    LabelPhrase = new QLabel(this);
+    LabelLines = new tPlainLabel(this);
+    LabelPhrase = new tPlainLabel(this);
     LabelPhrase->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -47,12 +49,14 @@ void TPopupAboutUserForm::ShowFor(const tContact& contact, QPoint pointer, bool 
     LabelPhrase->setText(lines.last());
     LabelPhrase->setVisible(!lines.last().isEmpty());
 
-    const int phraseWidth = QFontMetrics(LabelPhrase->font()).horizontalAdvance(lines.last());
-    const int width = phraseWidth > 199 ? phraseWidth + 39 : 241;
-    setFixedWidth(width);
-    adjustSize();
     const QScreen* screen = QGuiApplication::screenAt(pointer);
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 15, 1 << 15);
+    // A phrase of any length wraps within the screen; what does not fit below is cut.
+    const int phraseWidth = QFontMetrics(LabelPhrase->font()).horizontalAdvance(lines.last());
+    const int width = std::min(phraseWidth > 199 ? phraseWidth + 39 : 241, std::max(241, area.width() / 2));
+    setFixedWidth(width);
+    setMaximumHeight(area.height());
+    adjustSize();
     QPoint place(pointer.x(), pointer.y() + 7);
     if (place.y() + height() > area.bottom()) place.setY(pointer.y() - 7 - height());
     if (place.x() + width > area.right()) place.setX(pointer.x() - width);

@@ -1,6 +1,7 @@
 #include "contacts/RenameForms.h"
 
 #include "app/MessageDialog.h"
+#include "app/PlainText.h"
 #include "base/Cp1251.h"
 #include "contacts/ContactPictures.h"
 
@@ -23,10 +24,9 @@ tRenameForm::tRenameForm(tContactList& list, tContactsFile& file, const tContact
     setModal(true);
     Image = new QLabel(this);
     Image->setPixmap(picture);
-    NameLabel = new QLabel(texts.nameLabel + u':', this);
-    ContactName = new QLabel(u' ' + FromCp1251(name) + u' ', this);
-    ContactName->setTextFormat(Qt::PlainText);
-    NickLabel = new QLabel(texts.nickLabel + u':', this);
+    NameLabel = new tPlainLabel(texts.nameLabel + u':', this);
+    ContactName = new tPlainLabel(u' ' + FromCp1251(name) + u' ', this);
+    NickLabel = new tPlainLabel(texts.nickLabel + u':', this);
     Nick_Edit = new QLineEdit(FromCp1251(nick), this);
     Nick_Edit->setMaxLength(kMaxFileField);
     Save_Button = new QPushButton(texts.save, this);

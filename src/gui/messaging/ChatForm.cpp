@@ -2,6 +2,7 @@
 
 #include "app/Frontend.h"
 #include "app/Language.h"
+#include "app/PlainText.h"
 #include "app/Settings.h"
 #include "app/SettingsFile.h"
 #include "base/Cp1251.h"
@@ -15,6 +16,7 @@
 #include "messaging/PictureProvider.h"
 #include "messaging/TextFormats.h"
 #include "messaging/Window4Contact.h"
+#include "profiles/PictureCheck.h"
 #include "ui/RoundedRegion.h"
 #include "ui/StatusIcons.h"
 #include "ui/TrayTip.h"
@@ -33,6 +35,8 @@ namespace kestrava {
 
 namespace {
 
+// The side of the two pictures, the contact's and the own.
+constexpr int kPhotoSide = 64;
 constexpr QSize kToolButton(30, 30);
 
 QFrame* Panel(QWidget* parent, QFrame::Shadow shadow)
@@ -45,11 +49,10 @@ QFrame* Panel(QWidget* parent, QFrame::Shadow shadow)
 
 QLabel* LoweredLabel(QWidget* parent)
 {
-    auto* label = new QLabel(parent);
+    // Names are peer text: never markup.
+    auto* label = new tPlainLabel(parent);
     label->setFrameShape(QFrame::Panel);
     label->setFrameShadow(QFrame::Sunken);
-    // Names are peer text: never markup.
-    label->setTextFormat(Qt::PlainText);
     return label;
 }
 
@@ -332,12 +335,13 @@ void TChatForm::StorePlace(tWindowPlace& place) const
 
 void TChatForm::LoadPicture(QLabel& label, const QString& file)
 {
-    QPixmap picture = file.isEmpty() ? QPixmap() : QPixmap(file);
+    // Decoded at the size shown, never whole: a picture may be thousands of
+    // pixels a side.
+    const QImage image =
+        file.isEmpty() ? QImage() : LoadPictureScaled(file, SmallPictureLimits(), QSize(kPhotoSide, kPhotoSide));
     // The program's icon stands in until the contact's picture is here.
-    if (picture.isNull()) picture = QApplication::windowIcon().pixmap(64, 64);
-    if (picture.width() > 64 || picture.height() > 64)
-        picture = picture.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    label.setPixmap(picture);
+    label.setPixmap(image.isNull() ? QApplication::windowIcon().pixmap(kPhotoSide, kPhotoSide)
+                                   : QPixmap::fromImage(image));
 }
 
 void TChatForm::ActivationRefresh()

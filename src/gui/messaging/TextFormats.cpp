@@ -39,9 +39,4 @@ QTextCharFormat MessageCharFormat(tTextStyle style)
     return formats[static_cast<int>(style)];
 }
 
-QString PlainToolTip(const QString& text)
-{
-    return text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
-}
-
 }  // namespace kestrava

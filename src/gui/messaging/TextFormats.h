@@ -1,4 +1,5 @@
 #pragma once
+#include "app/PlainText.h"
 #include "messaging/ItemSink.h"
 
 #include <QFont>
@@ -13,9 +14,5 @@ QFont MessageFont(int pointSize);
 
 // The character format of one of the nine message text styles.
 QTextCharFormat MessageCharFormat(tTextStyle style);
-
-// A hint or caption that shows peer text: Qt takes any tooltip that looks
-// like markup as markup, so the text is handed over escaped.
-QString PlainToolTip(const QString& text);
 
 }  // namespace kestrava

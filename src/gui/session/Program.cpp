@@ -17,6 +17,7 @@
 #include "session/UnlockForm.h"
 #include "ui/DesktopIdleSource.h"
 #include "ui/GuiFrontend.h"
+#include "ui/LockCurtain.h"
 #include "ui/MainContactList.h"
 #include "ui/MainForm.h"
 #include "ui/ThemeContactPictures.h"
@@ -110,6 +111,9 @@ bool tProgram::Create(int& exitCode)
     if (accounts_) newUserForm_ = std::make_unique<TNewUserForm>(*accounts_, *frontend_);
     unlockForm_ = std::make_unique<TUnlockForm>();
     connect(unlockForm_.get(), &TUnlockForm::unlocked, this, &tProgram::Unlocked);
+    curtain_ = std::make_unique<tLockCurtain>();
+    curtain_->Leave(mainForm_.get());
+    curtain_->Leave(unlockForm_.get());
     if (accounts_) {
         changePasswordForm_ = std::make_unique<TChangePasswordForm>(*accounts_, *frontend_);
         connect(changePasswordForm_.get(), &TChangePasswordForm::passwordChanged, this,
@@ -219,6 +223,7 @@ void tProgram::DropSession()
         trayNotice_->CloseNotice();
         trayNotice_->SetSettings(nullptr);
     }
+    if (curtain_) curtain_->Forget();
     contacts_.reset();
     serviceWindows_.reset();
     // The contact's windows show the session; the message windows that ask

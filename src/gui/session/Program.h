@@ -23,6 +23,7 @@ class tDesktopIdleSource;
 class tTrayPort;
 class tGuiFrontend;
 class tInstanceLock;
+class tLockCurtain;
 class tMainContactList;
 class tSession;
 class tThemeContactPictures;
@@ -96,10 +97,10 @@ public:
     // A message waits: the tray flashes.
     void StartFlashIcon();
     void TimerFlashIconTimer();
-    // Locks as the lock button does, or as the tray menu's item does, which
-    // leaves the message windows open. Nothing happens for a user without a
-    // password, whom nothing could unlock.
-    void LockProgram(bool fromTrayMenu = false);
+    // The lock button and the tray menu's item: the windows hide until the
+    // password is given. Nothing happens for a user without a password,
+    // whom nothing could unlock.
+    void LockProgram();
     // Runs the step once no menu, pop-up or modal dialog is open, from the
     // top-level event loop.
     void RunFromTopLevel(std::function<void()> step);
@@ -164,6 +165,7 @@ private:
     std::unique_ptr<TUnlockForm> unlockForm_;
     std::unique_ptr<TChangePasswordForm> changePasswordForm_;
     std::unique_ptr<TTrayNoticeForm> trayNotice_;
+    std::unique_ptr<tLockCurtain> curtain_;
 
     // The logged-in user and what lives while they are.
     tRegistration user_;

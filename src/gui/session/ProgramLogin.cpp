@@ -14,6 +14,7 @@
 #include "session/UnlockForm.h"
 #include "ui/DesktopIdleSource.h"
 #include "ui/GuiFrontend.h"
+#include "ui/LockCurtain.h"
 #include "ui/MainContactList.h"
 #include "ui/MainForm.h"
 #include "ui/PictureFile.h"
@@ -150,6 +151,7 @@ void tProgram::ShowMainWindowAtLogin()
     mainForm_->SetCaption(trayCaptionPrefix_);
     mainForm_->SetContactList(&contacts_->View());
     mainForm_->SetLocked(session_->Presence().Locked());
+    if (session_->Presence().Locked()) curtain_->Close();
     // A locked start: unlocking shows the window when the user wants it.
     mainVisibleWhenLocked_ = settings.Visible;
     mainForm_->ApplyTexts(session_->Language());
@@ -242,6 +244,7 @@ void tProgram::Unlocked()
     session_->Presence().Unlock();
     mainForm_->SetLocked(false);
     if (mainVisibleWhenLocked_ || !trayIconShown_) ShowMainWindow(true);
+    curtain_->Open();
 }
 
 void tProgram::ChangeUser()

@@ -17,6 +17,7 @@
 #include "session/Session.h"
 #include "session/UnlockForm.h"
 #include "ui/GuiFrontend.h"
+#include "ui/LockCurtain.h"
 #include "ui/MainContactList.h"
 #include "ui/MainForm.h"
 #include "ui/MainPopupForm.h"
@@ -169,7 +170,7 @@ void tProgram::OpenWaitingWindow()
 
 void tProgram::ShowTypingNotice(int32_t uid)
 {
-    if (!session_ || departing_) return;
+    if (!session_ || departing_ || session_->Presence().Locked()) return;
     const tContacts& contacts = session_->Contacts();
     const int contact = contacts.FindContactByUid(uid);
     if (contact < 0) return;
@@ -249,7 +250,7 @@ void tProgram::ShowTrayMenu(QPoint at)
             if (!session_->Presence().Locked()) session_->Presence().ChooseStatus(choice.status);
             break;
         case tTrayMenuItem::Lock:
-            LockProgram(true);
+            LockProgram();
             break;
         case tTrayMenuItem::ChangeUser:
             RunFromTopLevel([this] { ChangeUser(); });
@@ -313,12 +314,14 @@ void tProgram::RunSetupItem(int item)
 
 // --- the buttons -------------------------------------------------------------------------
 
-void tProgram::LockProgram(bool fromTrayMenu)
+void tProgram::LockProgram()
 {
     if (!session_ || departing_ || session_->Presence().Locked() || !CanLock(user_)) return;
     mainVisibleWhenLocked_ = mainForm_->isVisible() && !mainForm_->isMinimized();
     session_->Presence().Lock();
     mainForm_->SetLocked(true);
+    // Both ways of locking leave nothing of a conversation on the screen.
+    curtain_->Close();
     if (trayIconShown_) {
         // The tray icon asks for the password.
         mainForm_->hide();
@@ -328,9 +331,6 @@ void tProgram::LockProgram(bool fromTrayMenu)
         // padlock and the unlock window opens at once and stays until used.
         OpenUnlockWindow(mainForm_->geometry().center());
     }
-    // The button leaves nobody's conversation on the screen; the tray menu's
-    // item is the quick one that keeps them.
-    if (!fromTrayMenu) session_->MessageWindows().CloseAll();
 }
 
 void tProgram::SetMainActions()

@@ -1,5 +1,6 @@
 #include "session/StartupForm.h"
 
+#include "app/PlainText.h"
 #include "app/Settings.h"
 #include "app/SettingsFile.h"
 #include "base/Cp1251.h"
@@ -46,7 +47,7 @@ TStartupForm::TStartupForm(QWidget* parent)
       ButtonEdit(new QPushButton(QStringLiteral("Закрыть"), this)),
       ButtonNewUser(new QPushButton(QStringLiteral("Новый пользователь"), this)),
       ProgressStart(new QProgressBar(this)),
-      LabelVersion(new QLabel(VersionText(), this))
+      LabelVersion(new tPlainLabel(VersionText(), this))
 {
     setObjectName(QStringLiteral("StartupForm"));
     setWindowTitle(Caption());

@@ -1,6 +1,7 @@
 #include "session/UnlockForm.h"
 
 #include "app/Language.h"
+#include "app/PlainText.h"
 #include "session/Accounts.h"
 #include "session/CapsLock.h"
 
@@ -32,9 +33,9 @@ tUnlockTexts tUnlockTexts::Read(const QString& languageFilePath)
 TUnlockForm::TUnlockForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint),
       ImagePadlock(new QLabel(this)),
-      LabelPassword(new QLabel(this)),
+      LabelPassword(new tPlainLabel(this)),
       EditPassword(new QLineEdit(this)),
-      WarningBox(new QLabel(this, Qt::ToolTip)),
+      WarningBox(new tPlainLabel(this, Qt::ToolTip)),
       capsLockOn(CapsLockOn)
 {
     ImagePadlock->setFixedSize(48, 48);

@@ -1,6 +1,7 @@
 #include "ui/MainForm.h"
 
 #include "app/Language.h"
+#include "app/PlainText.h"
 #include "app/Settings.h"
 #include "ui/MainWindowPictures.h"
 #include "ui/Placement.h"
@@ -73,7 +74,7 @@ QWidget* Row(std::initializer_list<QWidget*> widgets, bool stretchAtEnd)
 TMainForm::TMainForm(QWidget* parent)
     : QWidget(parent, Qt::Window),
       CaptionPanel(new QWidget),
-      CaptionText(new QLabel),
+      CaptionText(new tPlainLabel),
       ButtonTrayMenu(SmallButton("ButtonTrayMenu", {}, 20)),
       ButtonHide(SmallButton("ButtonHide", {}, 20)),
       TopPanel(new QWidget),
@@ -308,14 +309,14 @@ void TMainForm::ApplyCompactMode(bool compact)
 
 void TMainForm::ApplyTexts(const tLanguageTexts& texts)
 {
-    const auto hint = [&texts](const char* key) { return texts.Text("MainForm", key); };
+    const auto hint = [&texts](const char* key) { return PlainToolTip(texts.Text("MainForm", key)); };
     ButtonOnlineContacts->setToolTip(hint("ButtonOnlineContactsHint"));
     ButtonShowGroups->setToolTip(hint("ButtonShowGroupsHint"));
     ButtonSound->setToolTip(hint("ButtonSoundHint"));
     ButtonFormInFront->setToolTip(hint("ButtonFormInFrontHint"));
     ButtonMessage2All->setToolTip(hint("ButtonMessage2AllHint"));
     ButtonSetup->setToolTip(hint("ButtonSetupHint"));
-    ButtonSetup->setText(hint("ButtonSetupHint").trimmed());
+    ButtonSetup->setText(PlainCaption(texts.Text("MainForm", "ButtonSetupHint").trimmed()));
     ButtonPersonalStatus->setToolTip(hint("ButtonPersonalStatusHint"));
     ButtonSearchUsers->setToolTip(hint("ButtonSearchUsersHint"));
     ButtonInternet->setToolTip(hint("ButtonInternetHint"));

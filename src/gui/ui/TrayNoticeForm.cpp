@@ -1,5 +1,6 @@
 #include "ui/TrayNoticeForm.h"
 
+#include "app/PlainText.h"
 #include "app/Settings.h"
 #include "ui/PictureFile.h"
 #include "ui/RoundedRegion.h"
@@ -52,12 +53,12 @@ TTrayNoticeForm::TTrayNoticeForm(QWidget* parent)
     MiniPhotoImage = new QLabel(ImagePanel);
     MiniPhotoImage->setGeometry(7, 7, kMainPicture, kMainPicture);
     MiniPhotoImage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    NickNamePanel = new QLabel(MainPanel);
+    NickNamePanel = new tPlainLabel(MainPanel);
     NickNamePanel->setGeometry(90, 5, 160, 25);
     QPalette green = NickNamePanel->palette();
     green.setColor(QPalette::WindowText, QColor(0, 128, 0));
     NickNamePanel->setPalette(green);
-    NoticePanel = new QLabel(MainPanel);
+    NoticePanel = new tPlainLabel(MainPanel);
     NoticePanel->setGeometry(90, 47, 160, 25);
     QFont bold = font;
     bold.setBold(true);
