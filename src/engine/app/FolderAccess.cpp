@@ -2,59 +2,113 @@
 
 #include "app/PosixAcl.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <QFile>
-#include <QFileInfo>
-#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace kestrava {
 
 namespace {
 
-// Owner, owning group, others and the mask gain every right; entries for
-// named users and groups keep theirs.
-std::vector<tAclEntry> Widened(std::vector<tAclEntry> entries)
+// The mode an entry of the folder should have.
+mode_t Tightened(mode_t mode, bool folder, tFolderSharing sharing)
 {
-    bool named = false;
-    for (tAclEntry& entry : entries) {
-        if (entry.tag == tAclEntry::User || entry.tag == tAclEntry::Group)
-            named = true;
-        else
-            entry.perm |= tAclEntry::All;
-    }
-    for (uint16_t tag : {tAclEntry::UserObj, tAclEntry::GroupObj, tAclEntry::Other, tAclEntry::Mask}) {
-        const bool present =
-            std::any_of(entries.begin(), entries.end(), [tag](const tAclEntry& e) { return e.tag == tag; });
-        if (!present && (tag != tAclEntry::Mask || named)) entries.push_back({tag, tAclEntry::All});
-    }
-    return entries;
+    mode &= 07777 & ~mode_t(S_IRWXO);
+    if (sharing == tFolderSharing::Private) return mode & ~mode_t(S_IRWXG | S_ISGID);
+    // The group works with what the owner made: every Kestrava user of the
+    // workstation logs in as any registered user.
+    mode |= (mode & S_IRWXU) >> 3;
+    if (folder) mode |= S_ISGID;
+    return mode;
 }
 
-bool Unsupported()
+// "Other" loses everything; in a private folder so do the owning group, named
+// entries and the mask.
+bool NarrowAcl(const QString& path, tAclKind kind, tFolderSharing sharing)
 {
-    return errno == ENOTSUP || errno == EOPNOTSUPP;
+    const auto entries = ReadAcl(path, kind);
+    if (!entries) return errno == ENOTSUP || errno == EOPNOTSUPP;
+    if (entries->empty()) return true;
+    std::vector<tAclEntry> narrowed;
+    for (tAclEntry entry : *entries) {
+        if (entry.tag == tAclEntry::Other) entry.perm = 0;
+        if (sharing == tFolderSharing::Private) {
+            if (entry.tag == tAclEntry::User || entry.tag == tAclEntry::Group) continue;
+            if (entry.tag == tAclEntry::GroupObj || entry.tag == tAclEntry::Mask) entry.perm = 0;
+        }
+        narrowed.push_back(entry);
+    }
+    if (sharing == tFolderSharing::Private) {
+        // Without named entries no mask is wanted, and a private folder needs
+        // no default list: the umask says the same.
+        std::erase_if(narrowed, [](const tAclEntry& e) { return e.tag == tAclEntry::Mask; });
+        if (kind == tAclKind::Default) return DeleteDefaultAcl(path);
+    }
+    if (narrowed == *entries) return true;
+    return WriteAcl(path, kind, narrowed);
+}
+
+constexpr int kMaxDepth = 64;
+
+// Tightens one entry this account owns; links and special files are left
+// alone.
+void TightenEntry(const QByteArray& path, const struct stat& info, tFolderSharing sharing)
+{
+    const bool folder = S_ISDIR(info.st_mode);
+    if (info.st_uid != ::geteuid() || (!folder && !S_ISREG(info.st_mode))) return;
+    const mode_t wanted = Tightened(info.st_mode, folder, sharing);
+    if (wanted != (info.st_mode & 07777)) ::chmod(path.constData(), wanted);
+    const QString name = QFile::decodeName(path);
+    NarrowAcl(name, tAclKind::Access, sharing);
+    if (folder) NarrowAcl(name, tAclKind::Default, sharing);
+}
+
+void TightenBelow(const QByteArray& folder, tFolderSharing sharing, int depth)
+{
+    if (depth > kMaxDepth) return;
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir) return;
+    while (const struct dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        const QByteArray path = folder + '/' + entry->d_name;
+        struct stat info;
+        if (::lstat(path.constData(), &info) != 0) continue;
+        TightenEntry(path, info, sharing);
+        if (S_ISDIR(info.st_mode)) TightenBelow(path, sharing, depth + 1);
+    }
+    ::closedir(dir);
 }
 
 }  // namespace
 
-bool GrantEveryoneAccess(const QString& folder)
+tFolderSharing SharingOf(const QString& folder)
 {
-    if (!QFileInfo(folder).isDir()) return false;
+    struct stat info;
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return tFolderSharing::Private;
+    return (info.st_mode & S_ISGID) ? tFolderSharing::Shared : tFolderSharing::Private;
+}
+
+unsigned CreationMask(tFolderSharing sharing)
+{
+    return sharing == tFolderSharing::Shared ? 007u : 077u;
+}
+
+bool TightenFolder(const QString& folder, tFolderSharing sharing)
+{
     const QByteArray path = QFile::encodeName(folder);
     struct stat info;
-    if (::stat(path.constData(), &info) != 0) return false;
-    if (::chmod(path.constData(), (info.st_mode & 07777) | S_IRWXU | S_IRWXG | S_IRWXO) != 0) return false;
-
-    // With an extended access list the group bits are only its mask: the
-    // owning group's own entry must be widened as well.
-    const auto access = ReadAcl(folder, tAclKind::Access);
-    if (!access) return Unsupported();
-    if (!access->empty() && !WriteAcl(folder, tAclKind::Access, Widened(*access))) return false;
-
-    const auto inherited = ReadAcl(folder, tAclKind::Default);
-    if (!inherited) return Unsupported();
-    return WriteAcl(folder, tAclKind::Default, Widened(*inherited)) || Unsupported();
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+    TightenEntry(path, info, sharing);
+    TightenBelow(path, sharing, 0);
+    if (::lstat(path.constData(), &info) != 0) return false;
+    if (info.st_uid != ::geteuid()) return (info.st_mode & S_IRWXO) == 0;
+    return (info.st_mode & 07777) == Tightened(info.st_mode, true, sharing) &&
+           NarrowAcl(folder, tAclKind::Access, sharing) && NarrowAcl(folder, tAclKind::Default, sharing);
 }
 
 }  // namespace kestrava
