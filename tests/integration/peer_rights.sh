@@ -7,8 +7,8 @@
 # 2. A FIFO or a link named as the contacts file or the settings file does
 #    not hold the login: the peer starts, reads them as unreadable, notes
 #    them in the error log, and leaves them as they were.
-# 3. A data folder that cannot be made ends the start with a Russian text
-#    and code 1.
+# 3. A data folder that cannot be made, or written, ends the start with a
+#    Russian text and code 1.
 set -euo pipefail
 peer=$1
 user_tool=$2
@@ -125,4 +125,16 @@ set -e
 grep -q "Невозможно создать папку $work/in-the-way/data" "$work/d.err"
 [ "$user_code" = 1 ] || { echo "user tool exit code $user_code" >&2; cat "$work/u.err" >&2; exit 1; }
 grep -q "Невозможно создать папку $work/in-the-way/data" "$work/u.err"
+# A data folder another account owns: "nobody" may not write in it.
+if [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null; then
+    mkdir -m 755 "$work/roots"
+    set +e
+    setpriv --reuid=65534 --regid=65534 --clear-groups "$peer" --address 127.0.0.5 --port "$port" \
+        --data "$work/roots" --uid 44444444 --no-scan < /dev/null > /dev/null 2> "$work/n.err"
+    code=$?
+    set -e
+    [ "$code" = 1 ] || { echo "peer as nobody: exit code $code" >&2; cat "$work/n.err" >&2; exit 1; }
+    grep -q "Нет права записи в папку $work/roots" "$work/n.err"
+    [ -z "$(ls -A "$work/roots")" ]
+fi
 echo "peer rights ok"
