@@ -21,7 +21,8 @@ QString ResolvePicture(const QString& base)
 {
     for (const QString& extension : PictureExtensions()) {
         const QString file = base + extension;
-        if (QFileInfo(file).isFile()) return file;
+        // A link or a FIFO under a picture's name is no picture.
+        if (CheckRegularFile(file) == tFileCheck::Regular) return file;
     }
     return base;
 }
