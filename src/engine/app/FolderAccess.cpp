@@ -54,20 +54,32 @@ bool NarrowAcl(const QString& path, tAclKind kind, tFolderSharing sharing)
 
 constexpr int kMaxDepth = 64;
 
+// What the walk brings every entry to.
+struct tWalk {
+    tFolderSharing sharing;
+    gid_t group;  // the shared folder's group, which everything in it belongs to
+    uid_t owner;  // this account: only its own entries are changed
+};
+
 // Tightens one entry this account owns; links and special files are left
 // alone.
-void TightenEntry(const QByteArray& path, const struct stat& info, tFolderSharing sharing)
+void TightenEntry(const QByteArray& path, const struct stat& info, const tWalk& walk)
 {
     const bool folder = S_ISDIR(info.st_mode);
-    if (info.st_uid != ::geteuid() || (!folder && !S_ISREG(info.st_mode))) return;
-    const mode_t wanted = Tightened(info.st_mode, folder, sharing);
-    if (wanted != (info.st_mode & 07777)) ::chmod(path.constData(), wanted);
+    if (info.st_uid != walk.owner || (!folder && !S_ISREG(info.st_mode))) return;
+    // Made before the folder was set-group-id: the group's members could not
+    // use it. A change of group may drop the set-group-id bit: the mode
+    // comes after.
+    const bool regrouped = walk.sharing == tFolderSharing::Shared && info.st_gid != walk.group &&
+                           ::lchown(path.constData(), uid_t(-1), walk.group) == 0;
+    const mode_t wanted = Tightened(info.st_mode, folder, walk.sharing);
+    if (regrouped || wanted != (info.st_mode & 07777)) ::chmod(path.constData(), wanted);
     const QString name = QFile::decodeName(path);
-    NarrowAcl(name, tAclKind::Access, sharing);
-    if (folder) NarrowAcl(name, tAclKind::Default, sharing);
+    NarrowAcl(name, tAclKind::Access, walk.sharing);
+    if (folder) NarrowAcl(name, tAclKind::Default, walk.sharing);
 }
 
-void TightenBelow(const QByteArray& folder, tFolderSharing sharing, int depth)
+void TightenBelow(const QByteArray& folder, const tWalk& walk, int depth)
 {
     if (depth > kMaxDepth) return;
     DIR* dir = ::opendir(folder.constData());
@@ -77,8 +89,8 @@ void TightenBelow(const QByteArray& folder, tFolderSharing sharing, int depth)
         const QByteArray path = folder + '/' + entry->d_name;
         struct stat info;
         if (::lstat(path.constData(), &info) != 0) continue;
-        TightenEntry(path, info, sharing);
-        if (S_ISDIR(info.st_mode)) TightenBelow(path, sharing, depth + 1);
+        TightenEntry(path, info, walk);
+        if (S_ISDIR(info.st_mode)) TightenBelow(path, walk, depth + 1);
     }
     ::closedir(dir);
 }
@@ -103,8 +115,9 @@ bool TightenFolder(const QString& folder, tFolderSharing sharing)
     const QByteArray path = QFile::encodeName(folder);
     struct stat info;
     if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
-    TightenEntry(path, info, sharing);
-    TightenBelow(path, sharing, 0);
+    const tWalk walk{sharing, info.st_gid, ::geteuid()};
+    TightenEntry(path, info, walk);
+    TightenBelow(path, walk, 0);
     if (::lstat(path.constData(), &info) != 0) return false;
     if (info.st_uid != ::geteuid()) return (info.st_mode & S_IRWXO) == 0;
     return (info.st_mode & 07777) == Tightened(info.st_mode, true, sharing) &&

@@ -107,9 +107,19 @@ TEST_F(FolderAccess, ASharedFolderIsTheGroupsAndItsFoldersPassTheGroupOn)
     // Every member logs in as any registered user: the group gets what the
     // owner has, so that a file one account made stays usable by another.
     SetMode(Files()[2], 0604);
+    // Files made before the folder was shared belong to their maker's group;
+    // they join the folder's (root may give the folder any group).
+    const gid_t group = ::geteuid() == 0 ? 65534 : ::getegid();
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), uid_t(-1), group), 0);
+    SetMode(folder, 02777);
     ASSERT_TRUE(TightenFolder(folder, tFolderSharing::Shared));
     for (const QString& f : Folders()) EXPECT_EQ(Mode(f), 02770u) << f.toStdString();
     for (const QString& f : Files()) EXPECT_EQ(Mode(f), 0660u) << f.toStdString();
+    for (const QString& f : Files() + Folders()) {
+        struct stat info {};
+        ::lstat(QFile::encodeName(f).constData(), &info);
+        EXPECT_EQ(info.st_gid, group) << f.toStdString();
+    }
     EXPECT_EQ(Mode(outside), 0666u);
     if (!acls) GTEST_SKIP() << "this file system keeps no access lists";
     const auto inherited = ReadAcl(folder, tAclKind::Default);
