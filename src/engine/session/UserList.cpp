@@ -27,7 +27,9 @@ std::optional<int32_t> FolderUid(const QString& name)
     return name.toInt();
 }
 
-// A file that is there but is no registration of this workstation.
+// What a registration file turned out to be; Unsound: it is there, but is
+// no registration of this workstation (damage, another key, not a regular
+// file).
 enum class tRead { Sound, Missing, Unsound };
 
 std::optional<tRegistration> ReadRegistrationFile(const QString& path, const tMachineKey& key, int32_t uid,
