@@ -86,12 +86,13 @@ int main(int argc, char** argv)
     tProgram program(options);
     // Queued: the step that asked finishes first.
     QObject::connect(
-        &program, &tProgram::quitRequested, &app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        &program, &tProgram::quitRequested, &app, [&program] { QCoreApplication::exit(program.ExitCode()); },
+        Qt::QueuedConnection);
     int exitCode = 0;
     if (!program.Create(exitCode)) return exitCode;
     tExitSignals exitSignals([&program] { program.Exit(); });
     // The desktop's session is ending.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &program, [&program] { program.Exit(); });
     program.Start();
-    return program.QuitRequested() ? 0 : app.exec();
+    return program.QuitRequested() ? program.ExitCode() : app.exec();
 }

@@ -7,6 +7,7 @@
 #include "base/Random.h"
 #include "net/Socket.h"
 #include "session/Accounts.h"
+#include "session/DataFolderSetup.h"
 #include "session/Session.h"
 #include "session/UserList.h"
 
@@ -109,6 +110,14 @@ int main(int argc, char** argv)
         if (historyKey.isEmpty() || historyKey.toHex() != hex.toLower())
             return fail(QStringLiteral("--history-key is an even number of hexadecimal digits"));
     }
+    // As the windowed program: a data folder that cannot be used ends the
+    // start with a Russian message and code 1.
+    auto cannotWork = [](const QString& text) {
+        std::fprintf(stderr, "kestrava-peer: %s\n", text.toUtf8().constData());
+        return 1;
+    };
+    if (const tDataFolderState state = PrepareDataFolder(folders); state.fault != tFolderFault::None)
+        return cannotWork(FolderFaultText(folders, state));
     std::optional<tRegistration> user;
     if (parser.isSet(userOption)) {
         if (parser.isSet(uidOption) || parser.isSet(nameOption) || parser.isSet(groupOption) ||
@@ -122,8 +131,11 @@ int main(int argc, char** argv)
         if (!LoginAllowed(*user, parser.value(passwordOption), true)) return fail(QStringLiteral("wrong password"));
         uid = user->uid;
     }
-    if (!QDir().mkpath(folders.UserFolder(uid)))
-        return fail(QStringLiteral("cannot create folder ") + folders.UserFolder(uid));
+    for (const QString& folder : {folders.UserFolder(uid), folders.HistoryFolder(uid), folders.ReceivedFilesFolder(uid),
+                                  folders.PhotoFolder(uid)}) {
+        if (!QDir().mkpath(folder))
+            return cannotWork(FolderFaultText(folders, {.fault = tFolderFault::CannotCreate, .path = folder}));
+    }
 
     tPeerConsole console;
     tSessionConfig config;

@@ -2,7 +2,7 @@
 // text (so that mutations reach the line parser) and as a file (so that the
 // size checks and the cipher see damage). Besides not crashing:
 // - the file of a text reads as the text itself does;
-// - a record that is read, once written again, reads back the same;
+// - a record that is read can be written, and reads back the same;
 // - what is read never holds a line break in a text.
 #include "base/Rc6.h"
 #include "base/SystemRandom.h"
@@ -61,8 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     tCountingRandom random;
     const QByteArray plain = ComposeRegistrationText(*parsed, random);
     Require(plain.size() % 16 == 0);
-    // NUL is the one byte a read text may hold that a write refuses.
-    if (CanStoreRegistration(*parsed))
-        Require(ReadRegistration(EncipherBlocks(plain, Key().bytes), Key(), kUid) == parsed);
+    // The reader takes only what the writer makes: whatever it reads can be
+    // written again.
+    Require(CanStoreRegistration(*parsed));
+    Require(ReadRegistration(EncipherBlocks(plain, Key().bytes), Key(), kUid) == parsed);
     return 0;
 }

@@ -134,6 +134,53 @@ TEST_F(ProgramProcess, WithoutAUsableThemeItEndsWithCodeOneAndCreatesNothing)
     }
 }
 
+// A data folder, or a user's folder in it, that cannot be made: the message
+// is Russian (or the user's language file's), and the program ends with
+// code 1 instead of idling without a window, a tray icon or a port.
+TEST_F(ProgramProcess, AStartThatCannotWorkEndsWithCodeOne)
+{
+    // The data folder under a file: it cannot be made.
+    QFile inTheWay(dir.filePath(QStringLiteral("in-the-way")));
+    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    inTheWay.close();
+    const QString usable = data;
+    data = inTheWay.fileName() + QStringLiteral("/data");
+    {
+        const auto [code, errors] = Run();
+        EXPECT_EQ(code, 1) << errors.toStdString();
+        EXPECT_TRUE(errors.contains(QStringLiteral("dialog")) &&
+                    errors.contains(QStringLiteral("Невозможно создать папку ") + data))
+            << errors.toStdString();
+        EXPECT_FALSE(errors.contains(QStringLiteral("Can't"))) << errors.toStdString();
+    }
+    data = usable;
+
+    // The user's History folder cannot be made: a file holds its name. The
+    // user reads English texts: the message is the English file's.
+    const int32_t uid = RegisterUser();
+    const QString history = data + u'/' + QString::number(uid) + QStringLiteral("/History");
+    QFile blocker(history);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    for (const char* language : {"Russian.ini", "English.ini"}) {
+        SCOPED_TRACE(language);
+        QFile settings(SettingsFile(uid));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write("[MainForm]\r\nTop=-5000\r\nLeft=-5000\r\nLanguageFile=" + QByteArray(language) +
+                       "\r\n[Net]\r\nAutoScan=0\r\nStartIP=0.0.0.1\r\nFinishIP=0.0.0.0\r\n");
+        settings.close();
+        auto process = Start();
+        ASSERT_TRUE(process->waitForFinished(60000)) << "the program kept running";
+        const QString errors = QString::fromUtf8(process->readAllStandardError());
+        EXPECT_EQ(process->exitCode(), 1) << errors.toStdString();
+        const QString text = QLatin1String(language) == QLatin1String("English.ini")
+                                 ? QStringLiteral("Cannot create the folder ")
+                                 : QStringLiteral("Невозможно создать папку ");
+        EXPECT_TRUE(errors.contains(text + history)) << errors.toStdString();
+        EXPECT_FALSE(Listening());
+    }
+}
+
 TEST_F(ProgramProcess, APortTakenByAnotherProgramStopsTheLogin)
 {
     const int32_t uid = RegisterUser();

@@ -2,9 +2,9 @@
 
 #include "base/Clock.h"
 #include "base/Cp1251.h"
+#include "base/RegularFile.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 namespace kestrava {
 
@@ -28,9 +28,8 @@ bool tErrorLog::Append(const QString& path, const QString& line)
 {
     std::lock_guard lock(fileMutex_);
     // Opening a pipe or a device for writing could block for ever.
-    if (const QFileInfo info(path); info.exists() && !info.isFile()) return false;
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+    if (OpenRegularFile(file, QIODevice::WriteOnly | QIODevice::Append) != tFileCheck::Regular) return false;
     const QByteArray bytes = ToCp1251(line) + "\r\n";
     return file.write(bytes) == bytes.size() && file.flush();
 }

@@ -50,6 +50,7 @@ const tRow kRows[] = {
     {"Warning", kLogin, tPadding::TwoFront, "WarningCaption"},
     {"Warning", kLogin, tPadding::None, "WrongLink CantAddMessage ExitFromKestrava"},
     {"Warning", kWindow, tPadding::None, "WrongPassword WarningCapsLock CantEnter2Contact"},
+    {"Warning", kWindow, tPadding::None, "CantCreateFolder CantWriteFolder"},
 
     {"ContactsMenu", kLogin, tPadding::None,
      "SendMessage AboutContact DownloadedFiles ContactShare RenameContact DeleteContact OpenAllGroup "
@@ -91,6 +92,9 @@ QString FallbackOf(QByteArrayView section, QByteArrayView key)
 {
     if (section == "MainForm" && key == "GeneralGroup") return QStringLiteral("General");
     if (section == "InternetMenu" && key == "Error404") return QStringLiteral("Error 404 (Not Found)");
+    // Read before any login, when a start cannot go on: never blank.
+    if (section == "Warning" && key == "CantCreateFolder") return QStringLiteral("Невозможно создать папку");
+    if (section == "Warning" && key == "CantWriteFolder") return QStringLiteral("Нет права записи в папку");
     return {};
 }
 
@@ -207,7 +211,8 @@ tLanguageTexts ApplyLanguage(const QString& languagesFolder, const tSettings& se
 {
     tLanguageTexts texts;
     {
-        const tIniFile file(LanguageFilePath(languagesFolder, settings.LanguageFile), tIniFile::tWriteBack::No);
+        const tIniFile file(LanguageFilePath(languagesFolder, settings.LanguageFile), tIniFile::tWriteBack::No,
+                            tLinks::Follow);
         const auto atLogin = [](const tLanguageKey* entry) { return entry && entry->atLogin; };
         for (const char* section : {"MainForm", "MessagesWindow", "Warning", "ContactsMenu", "InternetMenu"})
             ReadSectionInto(file, section, texts, atLogin);
@@ -219,7 +224,7 @@ tLanguageTexts ApplyLanguage(const QString& languagesFolder, const tSettings& se
 tLanguageTexts ReadLanguageSection(const QString& languageFilePath, QByteArrayView section)
 {
     tLanguageTexts texts;
-    const tIniFile file(languageFilePath, tIniFile::tWriteBack::No);
+    const tIniFile file(languageFilePath, tIniFile::tWriteBack::No, tLinks::Follow);
     ReadSectionInto(file, section, texts, [](const tLanguageKey*) { return true; });
     return texts;
 }

@@ -117,4 +117,9 @@ bool WriteAcl(const QString& path, tAclKind kind, std::vector<tAclEntry> entries
     return acl_set_file(QFile::encodeName(path).constData(), Type(kind), acl.acl) == 0;
 }
 
+bool DeleteDefaultAcl(const QString& path)
+{
+    return acl_delete_def_file(QFile::encodeName(path).constData()) == 0;
+}
+
 }  // namespace kestrava

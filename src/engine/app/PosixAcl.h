@@ -27,5 +27,7 @@ struct tAclEntry {
 std::optional<std::vector<tAclEntry>> ReadAcl(const QString& path, tAclKind kind);
 // Writes the list in the kernel's order; false with errno set on failure.
 bool WriteAcl(const QString& path, tAclKind kind, std::vector<tAclEntry> entries);
+// Removes a folder's default list: new entries then follow the umask alone.
+bool DeleteDefaultAcl(const QString& path);
 
 }  // namespace kestrava

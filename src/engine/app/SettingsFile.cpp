@@ -346,6 +346,7 @@ tStartupKeys ReadStartupKeys(const QString& settingsPath)
     tStartupKeys keys;
     keys.Delay = static_cast<uint8_t>(file.ReadInteger("Startup", "Delay", keys.Delay));
     keys.RoundedOther = file.ReadBool("ContactList", "RoundedOther", keys.RoundedOther);
+    keys.LanguageFile = FromCp1251(file.ReadString("MainForm", "LanguageFile", ToCp1251(keys.LanguageFile)));
     return keys;
 }
 

@@ -41,6 +41,8 @@ bool SetUserSetting(tSettings& settings, QByteArrayView section, QByteArrayView 
 struct tStartupKeys {
     uint8_t Delay = 0;
     bool RoundedOther = true;
+    // The language of messages shown before the login has read the rest.
+    QString LanguageFile = QStringLiteral("Russian.ini");
 };
 tStartupKeys ReadStartupKeys(const QString& settingsPath);
 

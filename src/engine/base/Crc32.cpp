@@ -1,5 +1,7 @@
 #include "base/Crc32.h"
 
+#include "base/RegularFile.h"
+
 #include <isa-l/crc.h>
 #include <QFile>
 
@@ -13,7 +15,7 @@ uint32_t UpdateCrc32(uint32_t crc, const char* data, size_t length)
 uint32_t FileCrc32(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return kUnreadableCrc;
+    if (OpenRegularFile(file, QIODevice::ReadOnly) != tFileCheck::Regular) return kUnreadableCrc;
     uint32_t crc = 0;
     QByteArray block(64 * 1024, Qt::Uninitialized);
     for (;;) {

@@ -4,9 +4,9 @@
 
 namespace kestrava {
 
-tIniFile::tIniFile(QString path, tWriteBack writeBack) : path_(std::move(path))
+tIniFile::tIniFile(QString path, tWriteBack writeBack, tLinks links) : path_(std::move(path))
 {
-    const tIniBytes file = LoadIniBytes(path_);
+    const tIniBytes file = LoadIniBytes(path_, links);
     lines_ = tIniLines(file.bytes, tIniLines::tForm::Normalised);
     // A file already in normal form is left alone rather than rewritten with
     // the same bytes.

@@ -1,5 +1,6 @@
 #pragma once
 #include "base/IniLines.h"
+#include "base/RegularFile.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -25,7 +26,9 @@ class tIniFile {
 public:
     enum class tWriteBack : bool { No, Yes };
 
-    explicit tIniFile(QString path, tWriteBack writeBack = tWriteBack::Yes);
+    // Files of the data folder are never read through a link; the program
+    // folder's language files may be links, as packages install them.
+    explicit tIniFile(QString path, tWriteBack writeBack = tWriteBack::Yes, tLinks links = tLinks::Refuse);
     ~tIniFile();
     tIniFile(const tIniFile&) = delete;
     tIniFile& operator=(const tIniFile&) = delete;

@@ -1,5 +1,7 @@
 #include "base/IniLines.h"
 
+#include "base/RegularFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -193,16 +195,16 @@ QByteArrayView tIniLines::KeyOf(qsizetype index) const
     return TrimBlanks(line.first(line.indexOf('=')));
 }
 
-tIniBytes LoadIniBytes(const QString& path)
+tIniBytes LoadIniBytes(const QString& path, tLinks links)
 {
-    const QFileInfo info(path);
-    if (!info.exists()) return {};
     QFile file(path);
-    if (!info.isFile() || info.size() > kMaxIniFileSize || !file.open(QIODevice::ReadOnly))
-        return {tIniBytes::Unusable, {}};
+    // A link or a FIFO under the name is unreadable, never waited on.
+    const tFileCheck opened = OpenRegularFile(file, QIODevice::ReadOnly, links);
+    if (opened == tFileCheck::Missing) return {};
+    if (opened != tFileCheck::Regular || file.size() > kMaxIniFileSize) return {tIniBytes::Unusable, {}};
     // In pieces: the size seen a moment ago is no promise about the file now.
     QByteArray bytes;
-    bytes.reserve(info.size());
+    bytes.reserve(file.size());
     for (QByteArray piece; !(piece = file.read(1 << 20)).isEmpty();) {
         bytes.append(piece);
         if (bytes.size() > kMaxIniFileSize) return {tIniBytes::Unusable, {}};

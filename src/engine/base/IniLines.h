@@ -1,4 +1,6 @@
 #pragma once
+#include "base/RegularFile.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -77,7 +79,8 @@ struct tIniBytes {
 };
 inline constexpr qsizetype kMaxIniFileSize = 16 * 1024 * 1024;
 
-tIniBytes LoadIniBytes(const QString& path);
+// A link, a FIFO or anything else that is not a regular file is Unusable.
+tIniBytes LoadIniBytes(const QString& path, tLinks links = tLinks::Refuse);
 // Replaces the file crash-safely (the old content stays on failure).
 bool SaveIniBytes(const QString& path, const QByteArray& bytes);
 

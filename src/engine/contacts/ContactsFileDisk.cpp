@@ -1,6 +1,8 @@
 #include "contacts/ContactsFileDisk.h"
 #include "contacts/ProfilePictures.h"
 
+#include "base/RegularFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -45,8 +47,8 @@ void SyncFolder(const QString& file)
 bool WriteFlushed(const QString& path, const QByteArray& content, QString* error)
 {
     QFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size() &&
-              file.flush() && ::fsync(file.handle()) == 0;
+    bool ok = OpenRegularFile(file, QIODevice::WriteOnly | QIODevice::Truncate) == tFileCheck::Regular &&
+              file.write(content) == content.size() && file.flush() && ::fsync(file.handle()) == 0;
     if (!ok && error) *error = path + QStringLiteral(": ") + file.errorString();
     file.close();
     return ok && file.error() == QFileDevice::NoError;
@@ -79,8 +81,10 @@ void RecoverContactsFile(const QString& name)
 std::optional<QByteArray> ReadContactsFileBytes(const QString& name)
 {
     QFile file(name);
-    if (!file.exists()) return QByteArray();
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxContactsFileSize) return std::nullopt;
+    // A FIFO named as the contacts file would hold the login for ever.
+    const tFileCheck opened = OpenRegularFile(file, QIODevice::ReadOnly);
+    if (opened == tFileCheck::Missing) return QByteArray();
+    if (opened != tFileCheck::Regular || file.size() > kMaxContactsFileSize) return std::nullopt;
     QByteArray bytes = file.read(kMaxContactsFileSize + 1);
     if (file.error() != QFileDevice::NoError || bytes.size() > kMaxContactsFileSize) return std::nullopt;
     return bytes;

@@ -2,6 +2,7 @@
 
 #include "app/Folders.h"
 #include "base/Cp1251.h"
+#include "base/RegularFile.h"
 #include "contacts/ContactTable.h"
 
 #include <QFile>
@@ -20,7 +21,8 @@ QString ResolvePicture(const QString& base)
 {
     for (const QString& extension : PictureExtensions()) {
         const QString file = base + extension;
-        if (QFileInfo(file).isFile()) return file;
+        // A link or a FIFO under a picture's name is no picture.
+        if (CheckRegularFile(file) == tFileCheck::Regular) return file;
     }
     return base;
 }
@@ -52,10 +54,10 @@ namespace {
 QString CopyBeside(const QString& source, const QString& target)
 {
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) return {};
+    if (OpenRegularFile(in, QIODevice::ReadOnly, tLinks::Follow) != tFileCheck::Regular) return {};
     const QString temporary = target + QStringLiteral(".part");
     QFile out(temporary);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
+    if (OpenRegularFile(out, QIODevice::WriteOnly | QIODevice::Truncate) != tFileCheck::Regular) return {};
     char buffer[65536];
     for (;;) {
         const qint64 got = in.read(buffer, sizeof buffer);

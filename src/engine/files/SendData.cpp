@@ -1,6 +1,7 @@
 #include "files/SendData.h"
 
 #include "base/Crc32.h"
+#include "base/RegularFile.h"
 #include "net/Socket.h"
 
 #include <fcntl.h>
@@ -49,10 +50,12 @@ qsizetype tWriteBuffer::AppendFromFile(int file, int64_t offset, qsizetype lengt
 
 tLocalFile OpenLocalFile(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // The open itself must not wait on a FIFO picked as a file to send.
+    tFileCheck why;
+    const int fd = OpenRegularDescriptor(path, O_RDONLY, 0, &why, tLinks::Follow);
     if (fd < 0) return {};
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return {};
     }

@@ -1,5 +1,6 @@
 #include "messaging/LinkPolicy.h"
 
+#include "base/RegularFile.h"
 #include "messaging/MessageText.h"
 
 #include <QFile>
@@ -93,7 +94,9 @@ tFileFacts ProbeFile(const QString& path)
     facts.executable = facts.regular && info.isExecutable();
     if (facts.regular) {
         QFile file(path);
-        facts.shebang = file.open(QIODevice::ReadOnly) && file.read(2) == "#!";
+        // Swapped for a FIFO since the look above, it must not hold the window.
+        facts.shebang =
+            OpenRegularFile(file, QIODevice::ReadOnly, tLinks::Follow) == tFileCheck::Regular && file.read(2) == "#!";
     }
     return facts;
 }

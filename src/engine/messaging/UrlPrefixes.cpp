@@ -1,5 +1,7 @@
 #include "messaging/UrlPrefixes.h"
 
+#include "base/RegularFile.h"
+
 #include <QFile>
 #include <cctype>
 
@@ -29,7 +31,7 @@ tUrlPrefixes DefaultUrlPrefixes()
 tUrlPrefixes ReadUrlPrefixes(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return DefaultUrlPrefixes();
+    if (OpenRegularFile(file, QIODevice::ReadOnly, tLinks::Follow) != tFileCheck::Regular) return DefaultUrlPrefixes();
     const QByteArray content = file.read(kMaxFileBytes);
     tUrlPrefixes prefixes;
     for (const QByteArray& line : content.split('\n')) {

@@ -1,8 +1,8 @@
 #include "session/Accounts.h"
 
-#include "app/FolderAccess.h"
 #include "base/Cp1251.h"
 #include "base/SystemRandom.h"
+#include "session/DataFolderSetup.h"
 #include "session/UserList.h"
 
 #include <sys/stat.h>
@@ -107,14 +107,10 @@ tAccounts::tAccounts(tFolders folders, tMachineKey key, tRandomSource& random)
 
 std::optional<tAccounts> tAccounts::Open(const tFolders& folders, tRandomSource& random, QString* error)
 {
-    const QString data = folders.DataFolder();
-    if (!QDir(data).exists()) {
-        if (!QDir().mkpath(data)) {
-            if (error) *error = QStringLiteral("Can't create folder ") + data;
-            return std::nullopt;
-        }
-        // Every user of the workstation registers and logs in here.
-        GrantEveryoneAccess(data);
+    const tDataFolderState state = PrepareDataFolder(folders);
+    if (state.fault != tFolderFault::None) {
+        if (error) *error = FolderFaultText(folders, state);
+        return std::nullopt;
     }
     auto key = LoadMachineKey(folders.MachineKeyFile(), random, error);
     if (!key) return std::nullopt;
@@ -173,8 +169,8 @@ tAccountResult tAccounts::Register(const tUserInput& input, bool noAskPassword)
             else if (errno != EEXIST || attempt + 1 == kUidAttempts)
                 return Refusal(QStringLiteral("Невозможно создать папку ") + QString::number(candidate));
         }
+        // The umask set with the data folder gives it its rights.
         const QString folder = folders_.UserFolder(uid);
-        GrantEveryoneAccess(folder);
         const QString answers = folders_.UserFile(uid, tUserFileKind::StoredAnswers);
         WriteStoredAnswers(answers);
         tRegistration user{.uid = uid,

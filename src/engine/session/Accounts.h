@@ -67,9 +67,9 @@ class tAccounts {
 public:
     tAccounts(tFolders folders, tMachineKey key, tRandomSource& random);
 
-    // As start-up prepares them: the data folder is created when missing
-    // and opened to every user of the workstation, and the key file is read
-    // or created. Fails with a Russian text.
+    // As start-up prepares them: the data folder is made ready
+    // (PrepareDataFolder), and the key file is read or created. Fails with a
+    // Russian text.
     static std::optional<tAccounts> Open(const tFolders& folders, tRandomSource& random, QString* error = nullptr);
 
     const tFolders& Folders() const { return folders_; }

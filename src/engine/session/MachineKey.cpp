@@ -1,5 +1,6 @@
 #include "session/MachineKey.h"
 
+#include "base/RegularFile.h"
 #include "base/SystemRandom.h"
 
 #include <fcntl.h>
@@ -56,10 +57,12 @@ std::optional<QString> CreateKeyFile(const QString& path, tRandomSource& random)
     const QString temporary =
         path + QStringLiteral(".%1.%2.tmp").arg(::getpid()).arg(random.Below(UINT32_MAX), 8, 16, QLatin1Char('0'));
     const QByteArray tmpName = QFile::encodeName(temporary);
-    const int fd = ::open(tmpName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // Only the folder's users read the key: with it every password of the
+    // workstation is read.
+    const mode_t mode = mode_t(FileModeFor(QFileInfo(path).absolutePath()));
+    const int fd = ::open(tmpName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) return Errno(QStringLiteral("Невозможно создать файл "), temporary);
-    // Every user of the workstation reads the key, whatever this one's umask.
-    ::fchmod(fd, 0644);
+    ::fchmod(fd, mode);
     const bool written = WriteAllTo(fd, line) && ::fsync(fd) == 0;
     const int writeErrno = errno;
     ::close(fd);
@@ -77,9 +80,10 @@ std::optional<QString> CreateKeyFile(const QString& path, tRandomSource& random)
 std::optional<QByteArray> ReadKeyLine(const QString& path, QString* error = nullptr)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (const tFileCheck opened = OpenRegularFile(file, QIODevice::ReadOnly); opened != tFileCheck::Regular) {
         if (error)
-            *error = QStringLiteral("Невозможно прочитать файл ") + path + QStringLiteral(": ") + file.errorString();
+            *error = QStringLiteral("Невозможно прочитать файл ") + path + QStringLiteral(": ") +
+                     (opened == tFileCheck::NotRegular ? QStringLiteral("это не обычный файл") : file.errorString());
         return std::nullopt;
     }
     QByteArray line = file.read(kMaxKeyFileRead);

@@ -2,6 +2,7 @@
 
 #include "app/Folders.h"
 #include "base/Rc6.h"
+#include "base/RegularFile.h"
 #include "base/SystemRandom.h"
 #include "session/MachineKey.h"
 
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 
 namespace kestrava {
@@ -20,33 +22,24 @@ constexpr int kLineCount = 8;  // lines 0 to 7; the fill after them is never rea
 // line ends and the last fill at their longest.
 constexpr qsizetype kFixedPartMax = 34 + 8 + 2 + 1 + kLineCount + 16;
 
-std::optional<uint32_t> ParseHex(const QByteArray& text)
-{
-    if (text.isEmpty() || text.size() > 8) return std::nullopt;
-    bool ok = false;
-    const uint32_t value = text.toUInt(&ok, 16);
-    if (!ok) return std::nullopt;
-    return value;
-}
-
 bool HasLineBreakOrNul(const QByteArray& text)
 {
     return text.contains('\n') || text.contains('\r') || text.contains('\0');
 }
 
-// The first lines of a text; any of CR, LF or CR LF ends a line, and only
-// lines that have their end count.
-QList<QByteArray> LeadingLines(const QByteArray& text, int count)
+// Random text as RandomFillText makes it: bytes 1 to 255 but LF, CR and 26.
+bool IsFillText(QByteArrayView text, qsizetype shortest, qsizetype longest)
 {
-    QList<QByteArray> lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size() && lines.size() < count; ++i) {
-        if (text[i] != '\n' && text[i] != '\r') continue;
-        lines.append(text.mid(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    return lines;
+    if (text.size() < shortest || text.size() > longest) return false;
+    for (char c : text)
+        if (c == '\0' || c == '\n' || c == '\r' || c == 26) return false;
+    return true;
+}
+
+// Eight upper-case hexadecimal digits, as the writer puts the UID.
+bool IsUidLine(QByteArrayView line, int32_t uid)
+{
+    return line == QByteArray::number(uint32_t(uid), 16).toUpper().rightJustified(8, '0');
 }
 
 class tTemporaryFile {
@@ -59,7 +52,11 @@ public:
     }
     bool Create()
     {
-        fd_ = ::open(name_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // The password and the history key: nobody outside the folder's
+        // users may read them, whatever the umask.
+        const mode_t mode = mode_t(FileModeFor(QFileInfo(QFile::decodeName(name_)).absolutePath()));
+        fd_ = ::open(name_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd_ >= 0) ::fchmod(fd_, mode);
         if (fd_ < 0) kept_ = true;  // not ours: another writer's, or nothing
         return fd_ >= 0;
     }
@@ -120,19 +117,32 @@ QByteArray ComposeRegistrationText(const tRegistration& user, tRandomSource& ran
 
 std::optional<tRegistration> ParseRegistrationText(const QByteArray& plain, int32_t uid)
 {
-    const QList<QByteArray> lines = LeadingLines(plain, kLineCount);
-    if (lines.size() < kLineCount) return std::nullopt;
-    const auto fileUid = ParseHex(lines[1]);
-    if (!fileUid || *fileUid != uint32_t(uid)) return std::nullopt;
+    // Exactly the writer's layout, line by line: whatever else a damaged
+    // file holds, it must not let anybody in, nor change a name or a key.
+    QList<QByteArrayView> lines;
+    qsizetype start = 0;
+    while (lines.size() < kLineCount) {
+        const qsizetype end = plain.indexOf('\n', start);
+        if (end < 0) return std::nullopt;
+        lines.append(QByteArrayView(plain).sliced(start, end - start));
+        start = end + 1;
+    }
+    const QByteArrayView fill = QByteArrayView(plain).sliced(start);
+    if (plain.size() % 16 != 0 || !IsFillText(fill, 1, 16)) return std::nullopt;
+    if (!IsFillText(lines[0], 25, 34) || !IsUidLine(lines[1], uid)) return std::nullopt;
+    for (int text : {2, 3, 4})
+        if (lines[text].contains('\r') || lines[text].contains('\0')) return std::nullopt;
+    if (lines[5] != "00" && lines[5] != "01") return std::nullopt;
+    if (!IsFillText(lines[6], 16, 25)) return std::nullopt;
+    if (lines[7] != "\x02" && lines[7] != "\x03") return std::nullopt;
     tRegistration user;
     user.uid = uid;
-    user.nickName = lines[2];
-    user.password = lines[3];
-    user.groupName = lines[4];
-    user.isMale = ParseHex(lines[5]) == 1u;
-    user.historyKey = lines[6];
-    // The byte is 2 plus the flag; an odd byte sets it.
-    user.noAskPassword = !lines[7].isEmpty() && (uint8_t(lines[7][0]) & 1) != 0;
+    user.nickName = lines[2].toByteArray();
+    user.password = lines[3].toByteArray();
+    user.groupName = lines[4].toByteArray();
+    user.isMale = lines[5] == "01";
+    user.historyKey = lines[6].toByteArray();
+    user.noAskPassword = lines[7] == "\x03";
     return user;
 }
 
@@ -149,7 +159,8 @@ bool CanStoreRegistration(const tRegistration& user)
     if (user.uid <= 0) return false;
     if (HasLineBreakOrNul(user.nickName) || HasLineBreakOrNul(user.password) || HasLineBreakOrNul(user.groupName))
         return false;
-    if (user.historyKey.contains('\n') || user.historyKey.contains('\r')) return false;
+    // The reader takes nothing else for a history key.
+    if (!IsFillText(user.historyKey, 16, 25)) return false;
     const qsizetype texts =
         user.nickName.size() + user.password.size() + user.groupName.size() + user.historyKey.size();
     return texts <= kMaxRegistrationFileSize - kFixedPartMax;

@@ -34,8 +34,12 @@ inline constexpr qsizetype kMaxRegistrationFileSize = 64 * 1024;
 // LF, then fill text that makes the length a multiple of 16.
 QByteArray ComposeRegistrationText(const tRegistration& user, tRandomSource& random);
 
-// A deciphered registration; none unless lines 0 to 7 are all there and
-// line 1 names the expected UID.
+// A deciphered registration; none unless it has exactly the writer's
+// layout: eight lines ended by LF alone (fill of 25 to 34 bytes, the UID in
+// eight upper-case hexadecimal digits, three texts without CR or NUL, sex 00
+// or 01, a history key of 16 to 25 fill bytes, the flag byte 02 or 03), then
+// 1 to 16 fill bytes that end the text at a multiple of 16. Fill bytes are
+// 1 to 255 but LF, CR and 26.
 std::optional<tRegistration> ParseRegistrationText(const QByteArray& plain, int32_t uid);
 
 // A registration file as read from disk: whole blocks within the bounds
@@ -43,7 +47,7 @@ std::optional<tRegistration> ParseRegistrationText(const QByteArray& plain, int3
 std::optional<tRegistration> ReadRegistration(const QByteArray& file, const tMachineKey& key, int32_t uid);
 
 // Whether every text can be stored: no LF, CR or NUL in the user's texts
-// and no line break in the history key (they would split or end a line),
+// (they would split or end a line), a history key of 16 to 25 fill bytes,
 // and a file within the bounds.
 bool CanStoreRegistration(const tRegistration& user);
 

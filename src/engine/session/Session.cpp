@@ -1,6 +1,7 @@
 #include "session/Session.h"
 
 #include "app/CallAndWait.h"
+#include "app/DataFiles.h"
 #include "app/Machine.h"
 #include "base/Cp1251.h"
 #include "messaging/HistoryDuties.h"
@@ -177,6 +178,9 @@ uint16_t tSession::ListenerPort() const
 
 void tSession::ReadSettings()
 {
+    // Links and FIFOs under the names of the user's files are read as
+    // missing or unreadable; the error log says which were met.
+    ReportIrregularDataFiles(config_.folders, config_.uid, *errorLog_);
     ReadUserSettings(config_.folders.UserFile(config_.uid, tUserFileKind::Settings), ownAddress_, settings_);
     language_ = ApplyLanguage(config_.folders.LanguagesFolder(), settings_);
     contacts_->GeneralGroupName = ToCp1251(language_.GeneralGroup());

@@ -1,6 +1,9 @@
 #include "session/UserList.h"
 
+#include "app/ErrorLog.h"
 #include "app/Folders.h"
+#include "base/Clock.h"
+#include "base/RegularFile.h"
 #include "session/MachineKey.h"
 
 #include <QDir>
@@ -24,16 +27,38 @@ std::optional<int32_t> FolderUid(const QString& name)
     return name.toInt();
 }
 
-std::optional<tRegistration> ReadRegistrationFile(const QString& path, const tMachineKey& key, int32_t uid)
+// What a registration file turned out to be; Unsound: it is there, but is
+// no registration of this workstation (damage, another key, not a regular
+// file).
+enum class tRead { Sound, Missing, Unsound };
+
+std::optional<tRegistration> ReadRegistrationFile(const QString& path, const tMachineKey& key, int32_t uid,
+                                                  tRead* read = nullptr)
 {
+    tRead ignored;
+    if (!read) read = &ignored;
+    *read = tRead::Unsound;
     // The size is checked before reading, so that a huge or special file
     // in a user folder is neither loaded nor waited on.
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() < kMinRegistrationFileSize || info.size() > kMaxRegistrationFileSize)
-        return std::nullopt;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return ReadRegistration(file.read(kMaxRegistrationFileSize + 1), key, uid);
+    if (CheckRegularFile(path) == tFileCheck::Missing) {
+        *read = tRead::Missing;
+        return std::nullopt;
+    }
+    if (OpenRegularFile(file, QIODevice::ReadOnly) != tFileCheck::Regular || file.size() < kMinRegistrationFileSize ||
+        file.size() > kMaxRegistrationFileSize)
+        return std::nullopt;
+    auto user = ReadRegistration(file.read(kMaxRegistrationFileSize + 1), key, uid);
+    if (user) *read = tRead::Sound;
+    return user;
+}
+
+// Noted in the user's own error log, which the administrator reads when the
+// user is missing from the list or logs in with an older password.
+void NoteDamagedRegistration(const tFolders& folders, int32_t uid)
+{
+    const tSystemClock clock;
+    tErrorLog(clock, folders.UserFile(uid, tUserFileKind::ErrorLog), {}).ErrorLog(kErrorDamagedRegistration);
 }
 
 }  // namespace
@@ -48,7 +73,9 @@ std::vector<tRegistration> LoadUserList(const tFolders& folders, const tMachineK
         const auto uid = FolderUid(entries.fileName());
         if (!uid) continue;
         const QString current = folders.UserFile(*uid, tUserFileKind::Registration);
-        auto user = ReadRegistrationFile(current, key, *uid);
+        tRead read;
+        auto user = ReadRegistrationFile(current, key, *uid, &read);
+        if (read == tRead::Unsound) NoteDamagedRegistration(folders, *uid);
         if (!user) {
             const QString backup = folders.UserFile(*uid, tUserFileKind::RegistrationBackup);
             user = ReadRegistrationFile(backup, key, *uid);
@@ -84,7 +111,7 @@ bool WriteLastUserMarker(const tFolders& folders, int32_t uid)
 {
     const QString marker = folders.LastUserMarker(uid);
     QFile file(marker);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (OpenRegularFile(file, QIODevice::WriteOnly) != tFileCheck::Regular) return false;
     file.close();
     const QString keep = QFileInfo(marker).fileName();
     QDir data(folders.DataFolder());

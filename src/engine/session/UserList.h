@@ -13,8 +13,12 @@ struct tMachineKey;
 // it holds UID + ".dat" enciphered with this workstation's key for that UID;
 // others (another workstation's key, damage) are left out without a
 // message. A missing or unsound ".dat" beside a sound ".bak", as an
-// interrupted write leaves them, is restored from the ".bak". There is no
-// limit on the number of users.
+// interrupted write or damage leaves them, is restored from the ".bak"; an
+// unsound ".dat" is noted in that user's error log (kErrorDamagedRegistration).
+// There is no limit on the number of users.
+// A registration file that is there but is not sound.
+inline constexpr int kErrorDamagedRegistration = 40;
+
 std::vector<tRegistration> LoadUserList(const tFolders& folders, const tMachineKey& key);
 
 // The index of the user in the list, or -1.

@@ -1,6 +1,8 @@
 #include "session/UserLogin.h"
 
+#include "app/SettingsFile.h"
 #include "session/Accounts.h"
+#include "session/DataFolderSetup.h"
 
 #include <QDir>
 
@@ -31,8 +33,12 @@ tLoginOutcome PrepareUserLogin(tAccounts& accounts, const std::vector<tRegistrat
     for (const QString& folder :
          {folders.HistoryFolder(uid), folders.ReceivedFilesFolder(uid), folders.PhotoFolder(uid)}) {
         if (!QDir().mkpath(folder)) {
+            // Without its folders the session could store nothing: the
+            // program cannot work and ends.
             outcome.verdict = tLoginVerdict::Refused;
-            outcome.failure = QStringLiteral("Can't create folder ") + folder;
+            const tDataFolderState state{.fault = tFolderFault::CannotCreate, .path = folder};
+            outcome.failure = FolderFaultText(
+                folders, state, ReadStartupKeys(folders.UserFile(uid, tUserFileKind::Settings)).LanguageFile);
             return outcome;
         }
     }

@@ -22,7 +22,7 @@ struct tLoginChoice {
 enum class tLoginVerdict {
     Nothing,        // no user to log in: the button does nothing
     WrongPassword,  // the caption flashes, the password box is emptied
-    Refused,        // `failure` is shown and the login stops
+    Refused,        // `failure` is shown and the program ends: a folder of the user cannot be made
     LoggedIn,
 };
 

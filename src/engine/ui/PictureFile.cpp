@@ -1,6 +1,8 @@
 #include "ui/PictureFile.h"
 
-#include <QFileInfo>
+#include "base/RegularFile.h"
+
+#include <QFile>
 #include <QImageReader>
 
 namespace kestrava {
@@ -12,8 +14,10 @@ bool IsGifPath(const QString& path)
 
 bool LoadPictureFile(QImage& picture, const QString& path)
 {
-    if (!QFileInfo(path).isFile()) return false;
-    QImageReader reader(path, IsGifPath(path) ? QByteArray("gif") : QByteArray());
+    // A picture may be a link (a background the user picked), never a FIFO.
+    QFile file(path);
+    if (OpenRegularFile(file, QIODevice::ReadOnly, tLinks::Follow) != tFileCheck::Regular) return false;
+    QImageReader reader(&file, IsGifPath(path) ? QByteArray("gif") : QByteArray());
     const QSize size = reader.size();
     if (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide) return false;
     QImage decoded;

@@ -101,7 +101,10 @@ bool tProgram::Create(int& exitCode)
     idle_ = std::make_unique<tDesktopIdleSource>();
 
     startupForm_ = std::make_unique<TStartupForm>();
-    StartupFormCreate();
+    if (!StartupFormCreate()) {
+        exitCode = exitCode_;
+        return false;
+    }
     connect(startupForm_.get(), &TStartupForm::loginRequested, this, &tProgram::Login);
     connect(startupForm_.get(), &TStartupForm::editRequested, this, [this] { OpenUserForm(false); });
     connect(startupForm_.get(), &TStartupForm::newUserRequested, this, [this] { OpenUserForm(true); });
@@ -127,23 +130,33 @@ bool tProgram::Create(int& exitCode)
     return true;
 }
 
-void tProgram::StartupFormCreate()
+bool tProgram::StartupFormCreate()
 {
-    // Without a data folder nothing is created anywhere and nobody can log in.
+    // Without a data folder nothing is created anywhere and nobody can log
+    // in: a start that cannot work ends rather than idle without a window.
     if (!dataFolderError_.isEmpty()) {
-        frontend_->MessageDialog(dataFolderError_, tDialogKind::Error, mbOK);
-        return;
+        Fail(dataFolderError_);
+        return false;
     }
     tDataFolderSetup setup = SetUpDataFolder(folders_, random_);
     if (setup.accessProblem)
         frontend_->MessageBox(QStringLiteral("User Access Rights Problem"),
                               QStringLiteral("Folder ") + folders_.DataFolder(), tDialogKind::Warning);
     if (!setup.accounts) {
-        frontend_->MessageDialog(setup.error, tDialogKind::Error, mbOK);
-        return;
+        Fail(setup.error);
+        return false;
     }
     accounts_ = std::move(setup.accounts);
     startupForm_->FormCreate(options_.sysAdminAddress);
+    return true;
+}
+
+void tProgram::Fail(const QString& text)
+{
+    frontend_->MessageDialog(text, tDialogKind::Error, mbOK);
+    exitCode_ = 1;
+    exitStarted_ = true;
+    Quit();
 }
 
 void tProgram::Start()

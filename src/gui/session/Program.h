@@ -58,7 +58,8 @@ public:
     ~tProgram() override;
 
     // Module start and the creation of every window. False, with the exit
-    // code, when the program ends here (no theme: 1).
+    // code, when the program ends here (no theme, or a data folder it
+    // cannot use: 1).
     bool Create(int& exitCode);
     // The start-up window's activation routine, run once before the message
     // loop: it may log in at once.
@@ -114,15 +115,19 @@ public:
     tSession* Session() { return session_.get(); }
     const tUrlPrefixes& UrlPrefixes() const { return urlPrefixes_; }
     bool MainActivated() const { return mainActivated_; }
-    // The program is to end with exit code 0; the flag keeps a request made
+    // The program is to end with ExitCode(); the flag keeps a request made
     // before the message loop runs (inside a dialog of the start).
     bool QuitRequested() const { return quitRequested_; }
+    // 0, or 1 when a start that cannot work ended the program.
+    int ExitCode() const { return exitCode_; }
 
 signals:
     void quitRequested();
 
 private:
-    void StartupFormCreate();
+    bool StartupFormCreate();
+    // Shows why the program cannot work and ends it with exit code 1.
+    void Fail(const QString& text);
     void RunStartupActivation();
     void OpenUserForm(bool registration);
     void ShowMainWindowAtLogin();
@@ -198,6 +203,7 @@ private:
     bool exitPending_ = false;
     bool exitStarted_ = false;
     bool quitRequested_ = false;
+    int exitCode_ = 0;
 };
 
 }  // namespace kestrava

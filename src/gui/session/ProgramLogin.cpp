@@ -60,7 +60,7 @@ void tProgram::Login()
     startupForm_->StopWrongPasswordSignal();
     if (!outcome.flagFailure.isEmpty()) frontend_->MessageDialog(outcome.flagFailure, tDialogKind::Error, mbOK);
     if (outcome.verdict == tLoginVerdict::Refused) {
-        frontend_->MessageDialog(outcome.failure, tDialogKind::Error, mbOK);
+        Fail(outcome.failure);
         return;
     }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -90,6 +91,18 @@ TEST(ProfilePicturesTest, AStoreReplacesEveryVariantAndAFailedOneChangesNothing)
     EXPECT_TRUE(RemovePicture(base));
     EXPECT_EQ(ResolvePicture(base), base);
     EXPECT_FALSE(QFile::exists(base));
+}
+
+TEST(ProfilePicturesTest, AFifoOrALinkUnderAPicturesNameIsNoPicture)
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath("77.jpg");
+    Write(dir.filePath("elsewhere.png"), test::PngOf(QSize(3, 3)));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(base + ".png").constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(dir.filePath("elsewhere.png"), base + ".gif"));
+    EXPECT_EQ(ResolvePicture(base), base) << "neither is taken, nothing waits";
+    Write(base + ".jpg", "a picture of ours");
+    EXPECT_EQ(ResolvePicture(base), base + ".jpg");
 }
 
 TEST(ProfilePicturesTest, PicturesAreCheckedBeforeTheyAreDecoded)

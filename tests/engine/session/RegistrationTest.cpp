@@ -5,12 +5,14 @@
 
 #include "ScriptedRandom.h"
 #include "app/Folders.h"
+#include "base/Rc6.h"
 #include "engine/app/FileFixture.h"
 #include "session/MachineKey.h"
 #include "session/UserList.h"
 
 #include <tomcrypt.h>
 #include <QDir>
+#include <functional>
 
 namespace kestrava {
 namespace {
@@ -69,7 +71,8 @@ protected:
 TEST_F(Registration, FileMatchesTheLayoutUnderAnIndependentCipher)
 {
     // The second has every free text empty: the smallest file there is.
-    for (const tRegistration& stored : {user, tRegistration{.uid = kUid, .isMale = false}}) {
+    for (const tRegistration& stored :
+         {user, tRegistration{.uid = kUid, .isMale = false, .historyKey = QByteArray(16, '\x01')}}) {
         ASSERT_TRUE(WriteRegistrationFile(folders, key, stored, random));
         const QByteArray file = Take(DatFile());
         ASSERT_EQ(file.size() % 16, 0);
@@ -97,23 +100,148 @@ TEST_F(Registration, FileMatchesTheLayoutUnderAnIndependentCipher)
     }
 }
 
-TEST_F(Registration, ReaderTakesAnyLineEndAndTheFlagFromTheByte)
+// The lines of a registration text and the fill after them; Text() puts a
+// fill of the right length when none is given.
+struct tLayout {
+    QList<QByteArray> lines{QByteArray(25, 'f'), "00BC614E", "Name", "Pw", "Group", "01", QByteArray(16, 'k'), "\x02"};
+    std::optional<QByteArray> fill;
+
+    QByteArray Text() const
+    {
+        QByteArray text = lines.join('\n') + '\n';
+        return text + fill.value_or(QByteArray(int(16 - text.size() % 16), 'z'));
+    }
+};
+
+TEST_F(Registration, ReaderTakesOnlyTheExactLayout)
 {
-    // CR, CR LF and LF all end a line; the flag is the parity of the byte.
-    const QByteArray plain = "fill\r00BC614E\r\nName\nPw\rGroup\r\n01\nKey\n\x05\nfill";
-    const auto parsed = ParseRegistrationText(plain, kUid);
-    ASSERT_TRUE(parsed);
-    EXPECT_EQ(parsed->nickName, "Name");
-    EXPECT_EQ(parsed->password, "Pw");
-    EXPECT_EQ(parsed->groupName, "Group");
-    EXPECT_TRUE(parsed->isMale);
-    EXPECT_EQ(parsed->historyKey, "Key");
-    EXPECT_TRUE(parsed->noAskPassword);
-    EXPECT_FALSE(ParseRegistrationText("fill\n00bc614e\nName\nPw\nGroup\n00\nKey\n\x02", kUid)) << "line 7 has no end";
-    const auto lower = ParseRegistrationText("fill\n00bc614e\nName\nPw\nGroup\n00\nKey\n\x02\n", kUid);
-    ASSERT_TRUE(lower);
-    EXPECT_FALSE(lower->isMale);
-    EXPECT_FALSE(lower->noAskPassword);
+    ASSERT_EQ(tLayout{}.Text().size() - tLayout{}.lines.join('\n').size() - 1, 9) << "the cases below count on it";
+    const auto sound = ParseRegistrationText(tLayout{}.Text(), kUid);
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(sound->nickName, "Name");
+    EXPECT_TRUE(sound->isMale);
+    EXPECT_FALSE(sound->noAskPassword);
+    tLayout noAsk;
+    noAsk.lines[7] = "\x03";
+    ASSERT_TRUE(ParseRegistrationText(noAsk.Text(), kUid));
+    EXPECT_TRUE(ParseRegistrationText(noAsk.Text(), kUid)->noAskPassword);
+    tLayout female;
+    female.lines[5] = "00";
+    ASSERT_TRUE(ParseRegistrationText(female.Text(), kUid));
+    EXPECT_FALSE(ParseRegistrationText(female.Text(), kUid)->isMale);
+    tLayout empty;
+    empty.lines[2] = empty.lines[3] = empty.lines[4] = "";
+    EXPECT_TRUE(ParseRegistrationText(empty.Text(), kUid)) << "empty texts are allowed";
+
+    struct tCase {
+        const char* name;
+        std::function<void(tLayout&)> damage;
+    };
+    const tCase damaged[] = {
+        {"fill line too short", [](tLayout& l) { l.lines[0] = QByteArray(24, 'f'); }},
+        {"fill line too long", [](tLayout& l) { l.lines[0] = QByteArray(35, 'f'); }},
+        {"CR in the fill line", [](tLayout& l) { l.lines[0][3] = '\r'; }},
+        {"UID in lower case", [](tLayout& l) { l.lines[1] = "00bc614e"; }},
+        {"UID without its leading zeros", [](tLayout& l) { l.lines[1] = "BC614E"; }},
+        {"another UID", [](tLayout& l) { l.lines[1] = "00BC614F"; }},
+        {"UID line with CR", [](tLayout& l) { l.lines[1] += '\r'; }},
+        {"CR LF after the name", [](tLayout& l) { l.lines[2] += '\r'; }},
+        {"CR in the password", [](tLayout& l) { l.lines[3] = "P\rw"; }},
+        {"NUL in the group", [](tLayout& l) { l.lines[4] = QByteArray("G\0p", 3); }},
+        {"sex 02", [](tLayout& l) { l.lines[5] = "02"; }},
+        {"sex 1", [](tLayout& l) { l.lines[5] = "1"; }},
+        {"sex 001", [](tLayout& l) { l.lines[5] = "001"; }},
+        {"sex empty", [](tLayout& l) { l.lines[5] = ""; }},
+        {"history key of 15 bytes", [](tLayout& l) { l.lines[6] = QByteArray(15, 'k'); }},
+        {"history key of 26 bytes", [](tLayout& l) { l.lines[6] = QByteArray(26, 'k'); }},
+        {"empty history key", [](tLayout& l) { l.lines[6] = ""; }},
+        {"byte 26 in the history key", [](tLayout& l) { l.lines[6][5] = 26; }},
+        {"CR in the history key", [](tLayout& l) { l.lines[6][5] = '\r'; }},
+        {"NUL in the history key", [](tLayout& l) { l.lines[6][5] = '\0'; }},
+        {"flag 01", [](tLayout& l) { l.lines[7] = "\x01"; }},
+        {"flag 04", [](tLayout& l) { l.lines[7] = "\x04"; }},
+        {"flag 05", [](tLayout& l) { l.lines[7] = "\x05"; }},
+        {"flag 83", [](tLayout& l) { l.lines[7] = "\x83"; }},
+        {"flag as the digit 3", [](tLayout& l) { l.lines[7] = "3"; }},
+        {"flag doubled", [](tLayout& l) { l.lines[7] = "\x03\x03"; }},
+        {"flag missing", [](tLayout& l) { l.lines[7] = ""; }},
+        {"flag line with CR", [](tLayout& l) { l.lines[7] = "\x03\r"; }},
+        {"no fill", [](tLayout& l) { l.fill = QByteArray(); }},
+        {"no fill at a block end",
+         [](tLayout& l) {
+             l.lines[0] = QByteArray(34, 'f');
+             l.fill = QByteArray();
+             ASSERT_EQ(l.Text().size() % 16, 0);
+         }},
+        {"fill of 17 bytes",
+         [](tLayout& l) {
+             l.lines[0] = QByteArray(33, 'f');
+             l.fill = QByteArray(17, 'z');
+             ASSERT_EQ(l.Text().size() % 16, 0);
+         }},
+        {"fill that misses the block end", [](tLayout& l) { l.fill = QByteArray(8, 'z'); }},
+        {"LF in the fill", [](tLayout& l) { l.fill = "\nzzzzzzzz"; }},
+        {"byte 26 in the fill", [](tLayout& l) { l.fill = "zzz\x1azzzzz"; }},
+        {"a ninth line", [](tLayout& l) { l.lines.append("extra"); }},
+        {"seven lines", [](tLayout& l) { l.lines.removeLast(); }},
+    };
+    for (const tCase& c : damaged) {
+        SCOPED_TRACE(c.name);
+        tLayout layout;
+        c.damage(layout);
+        EXPECT_FALSE(ParseRegistrationText(layout.Text(), kUid)) << layout.Text().toHex().constData();
+    }
+    // CR alone, or CR LF, ending every line.
+    for (const char* end : {"\r", "\r\n"}) {
+        SCOPED_TRACE(end);
+        QByteArray text = tLayout{}.lines.join(end) + end;
+        text += QByteArray(int(16 - text.size() % 16), 'z');
+        EXPECT_FALSE(ParseRegistrationText(text, kUid));
+    }
+}
+
+// A flipped bit may change a text (a name, a password) or the sex as a real
+// edit would, but only the flag byte's own lowest bit may change whether
+// the password is asked: that one is indistinguishable from a real change.
+TEST_F(Registration, NoFlippedBitButTheFlagsOwnLetsInWithoutThePassword)
+{
+    tRegistration asked = user;
+    asked.noAskPassword = false;
+    const QByteArray plain = ComposeRegistrationText(asked, random);
+    const qsizetype flagAt = plain.indexOf("\n\x02\n") + 1;
+    ASSERT_GT(flagAt, 0);
+    int parsedAfterFlip = 0;
+    for (qsizetype at = 0; at < plain.size(); ++at) {
+        for (int bit = 0; bit < 8; ++bit) {
+            QByteArray flipped = plain;
+            flipped[at] = char(uint8_t(flipped[at]) ^ (1u << bit));
+            const auto parsed = ParseRegistrationText(flipped, kUid);
+            if (!parsed) continue;
+            ++parsedAfterFlip;
+            SCOPED_TRACE(testing::Message() << "byte " << at << " bit " << bit);
+            EXPECT_EQ(parsed->noAskPassword, at == flagAt && bit == 0);
+            EXPECT_EQ(parsed->uid, kUid);
+            EXPECT_EQ(parsed->historyKey.size(), asked.historyKey.size());
+        }
+    }
+    EXPECT_GT(parsedAfterFlip, 0) << "flips inside the texts stay readable";
+    EXPECT_EQ(ParseRegistrationText(plain, kUid), asked);
+}
+
+TEST_F(Registration, ADamagedFileGivesWayToItsBackupAndIsNoted)
+{
+    ASSERT_TRUE(WriteRegistrationFile(folders, key, user, random));
+    ASSERT_TRUE(QFile::copy(DatFile(), BakFile()));
+    tLayout layout;
+    layout.lines[1] = "00BC614E";
+    layout.lines[7] = "\x07";  // an odd byte once meant "do not ask"
+    QFile::remove(DatFile());
+    Put(QStringLiteral("data/12345678/12345678.dat"), EncipherBlocks(layout.Text(), key.bytes));
+
+    EXPECT_EQ(Users(), std::vector<tRegistration>{user});
+    EXPECT_EQ(ReadRegistration(Take(DatFile()), key, kUid), user) << "the backup took the damaged file's place";
+    EXPECT_FALSE(QFile::exists(BakFile()));
+    EXPECT_TRUE(Take(folders.UserFile(kUid, tUserFileKind::ErrorLog)).endsWith(" #40\r\n"));
 }
 
 TEST_F(Registration, TextsThatWouldBreakTheFileAreRefused)

@@ -38,24 +38,43 @@ TEST(StartupDecision, FirstMatchingRuleWins)
     for (const auto& c : cases) EXPECT_EQ(DecideStartup(c.state), c.action) << c.name;
 }
 
-class DataFolder : public test::tFileFixture {};
+// The setup sets the process's umask; each test gets its own back.
+struct tKeptUmask {
+    tKeptUmask() : saved(::umask(022)) { ::umask(saved); }
+    ~tKeptUmask() { ::umask(saved); }
+    mode_t saved;
+};
 
-TEST_F(DataFolder, IsCreatedOpenToEveryoneWithItsKey)
+class DataFolder : public test::tFileFixture {
+protected:
+    static mode_t Mode(const QString& path)
+    {
+        struct stat info {};
+        ::stat(QFile::encodeName(path).constData(), &info);
+        return info.st_mode & 07777;
+    }
+    tKeptUmask umask_;
+};
+
+TEST_F(DataFolder, IsCreatedPrivateWithItsKey)
 {
     tScriptedRandom random;
     const tFolders folders(QStringLiteral("/program"), Path(QStringLiteral("data")));
     tDataFolderSetup setup = SetUpDataFolder(folders, random);
     ASSERT_TRUE(setup.accounts) << setup.error.toStdString();
     EXPECT_FALSE(setup.accessProblem);
-    EXPECT_TRUE(QFileInfo(folders.DataFolder()).permissions().testFlag(QFile::WriteOther));
-    EXPECT_TRUE(QFileInfo::exists(folders.MachineKeyFile()));
+    EXPECT_EQ(Mode(folders.DataFolder()), 0700u);
+    EXPECT_EQ(Mode(folders.MachineKeyFile()), 0600u) << "with the key every password is read";
 
-    // A second start reads the same key and leaves the folder's rights alone.
-    ASSERT_EQ(::chmod(QFile::encodeName(folders.DataFolder()).constData(), 0755), 0);
+    // A second start reads the same key, and takes back what an earlier
+    // version opened to everyone.
+    ASSERT_EQ(::chmod(QFile::encodeName(folders.DataFolder()).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folders.MachineKeyFile()).constData(), 0644), 0);
     const tDataFolderSetup again = SetUpDataFolder(folders, random);
     ASSERT_TRUE(again.accounts);
     EXPECT_EQ(again.accounts->MachineKey().bytes, setup.accounts->MachineKey().bytes);
-    EXPECT_FALSE(QFileInfo(folders.DataFolder()).permissions().testFlag(QFile::WriteOther));
+    EXPECT_EQ(Mode(folders.DataFolder()), 0700u);
+    EXPECT_EQ(Mode(folders.MachineKeyFile()), 0600u);
 }
 
 TEST_F(DataFolder, AFolderThatCannotBeMadeCreatesNothing)
@@ -65,12 +84,14 @@ TEST_F(DataFolder, AFolderThatCannotBeMadeCreatesNothing)
     const tFolders folders(QStringLiteral("/program"), blocker + QStringLiteral("/data"));
     const tDataFolderSetup setup = SetUpDataFolder(folders, random);
     EXPECT_FALSE(setup.accounts);
-    EXPECT_EQ(setup.error, QStringLiteral("Can't create folder ") + folders.DataFolder());
+    EXPECT_EQ(setup.error, QStringLiteral("Невозможно создать папку ") + folders.DataFolder());
     EXPECT_EQ(Take(blocker), "not a folder");
 }
 
 class UserLogin : public test::tFileFixture {
 protected:
+    tKeptUmask umask_;
+
     void SetUp() override
     {
         folders = tFolders(QStringLiteral("/program"), Path(QStringLiteral("data")));
@@ -184,7 +205,7 @@ TEST_F(UserLogin, ASubfolderThatCannotBeMadeStopsTheLogin)
         PrepareUserLogin(*accounts, users, {.selected = IndexOf(trusted), .noAskTicked = true});
     ASSERT_EQ(outcome.user.uid, trusted.uid);
     EXPECT_EQ(outcome.verdict, tLoginVerdict::Refused);
-    EXPECT_EQ(outcome.failure, QStringLiteral("Can't create folder ") + folders.HistoryFolder(trusted.uid));
+    EXPECT_EQ(outcome.failure, QStringLiteral("Невозможно создать папку ") + folders.HistoryFolder(trusted.uid));
     EXPECT_EQ(accounts->LastUserUid(), marker);
 }
 

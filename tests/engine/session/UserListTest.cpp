@@ -6,6 +6,7 @@
 #include "engine/app/FileFixture.h"
 #include "session/MachineKey.h"
 
+#include <sys/stat.h>
 #include <QDir>
 #include <functional>
 
@@ -129,6 +130,20 @@ TEST_F(UserList, SkipsWhatIsNotASoundRegistrationAndRestoresFromTheBackup)
              QFile::rename(Path(QStringLiteral("other")), Dat());
          },
          true, true},
+        {"a FIFO as the registration beside a sound backup",
+         [&] {
+             Register(kUid);
+             QFile::rename(Dat(), Bak());
+             ::mkfifo(QFile::encodeName(Dat()).constData(), 0600);
+         },
+         true, true},
+        {"a link to a sound registration",
+         [&] {
+             Register(kUid);
+             QFile::rename(Dat(), Path(QStringLiteral("elsewhere.dat")));
+             QFile::link(Path(QStringLiteral("elsewhere.dat")), Dat());
+         },
+         false, false},
         {"only a backup of another key",
          [&] {
              Register(kUid, otherKey);
