@@ -1,5 +1,6 @@
 #include "PeerConsole.h"
 
+#include "base/ConsoleEscape.h"
 #include "base/Cp1251.h"
 #include "contacts/ContactSettingsConsole.h"
 #include "files/FileConsole.h"
@@ -36,10 +37,11 @@ void tPeerConsole::Attach(tSession* session)
                                     session->ContactSettings(), session->Receipt(), session->Service()},
                                    &idle_, &Print, this);
     profiles_ = new tProfileConsole(session->Profiles(), session->Contacts(), session->Clock(), &Print, this);
-    connect(&session->Dispatcher(), &tDispatcher::lineDispatched, this,
-            [](const QByteArray& address, const QByteArray& payload) {
-                Print(QStringLiteral("line ") + QString::fromLatin1(address) + u' ' + FromCp1251(payload));
-            });
+    connect(
+        &session->Dispatcher(), &tDispatcher::lineDispatched, this,
+        [](const QByteArray& address, const QByteArray& payload) {
+            Print(QStringLiteral("line ") + QString::fromLatin1(address) + u' ' + ConsoleEscape(FromCp1251(payload)));
+        });
     connect(&session->Contacts(), &tContacts::contactChanged, this,
             [](int32_t uid, tStatusesOnline status, const QByteArray& address) {
                 Print(QStringLiteral("contact %1 %2 %3")
@@ -50,7 +52,9 @@ void tPeerConsole::Attach(tSession* session)
 
 void tPeerConsole::Print(const QString& line)
 {
-    std::fputs(line.toUtf8().constData(), stdout);
+    // Fields that carry outside text are escaped where the event is made;
+    // this guard keeps any event, present or future, on its one line.
+    std::fputs(ConsoleLine(line).toUtf8().constData(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
@@ -63,12 +67,12 @@ tDialogButton tPeerConsole::MessageDialog(const QString& text, tDialogKind kind,
 
 void tPeerConsole::ShowNotice(const QString& text)
 {
-    Print(QStringLiteral("notice ") + text);
+    Print(QStringLiteral("notice ") + ConsoleEscape(text, true));
 }
 
 void tPeerConsole::PlaySound(const QString& event, const QString& file)
 {
-    Print(QStringLiteral("sound ") + (event.isEmpty() ? file : event));
+    Print(QStringLiteral("sound ") + ConsoleEscape(event.isEmpty() ? file : event));
 }
 
 void tPeerConsole::ReadInput()
@@ -159,7 +163,7 @@ bool tPeerConsole::Command(const QString& line)
     if (messages_ && messages_->Command(line)) return true;
     if (receipt_ && receipt_->Command(line)) return true;
     if (profiles_ && profiles_->Command(line)) return true;
-    error(QStringLiteral("unknown command: ") + line);
+    error(QStringLiteral("unknown command: ") + ConsoleEscape(line));
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QImageWriter>
 #include <QString>
 
 namespace kestrava::test {
@@ -35,6 +36,33 @@ inline QByteArray PngOf(QSize size, QColor colour = Qt::green)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// A picture of the size in the format ("jpeg", "bmp", ...), with a pattern
+// so that its compressed data is not trivial; a progressive JPEG when asked.
+inline QByteArray PictureOf(QSize size, const char* format, bool progressive = false)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) line[x] = qRgb(x & 255, y & 255, (x ^ y) & 255);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(image);
+    return bytes;
+}
+
+// A JPEG whose frame declares 2000 x 1500 pixels and whose scan data stops
+// half-way, with no end marker: what a transfer cut short leaves.
+inline QByteArray CutJpeg()
+{
+    const QByteArray whole = PictureOf(QSize(2000, 1500), "jpeg");
+    const qsizetype scan = whole.indexOf("\xFF\xDA");
+    return whole.left(scan + (whole.size() - scan) / 2);
 }
 
 }  // namespace kestrava::test

@@ -1,5 +1,6 @@
 #include "contacts/ContactConsole.h"
 
+#include "base/ConsoleEscape.h"
 #include "base/Cp1251.h"
 #include "contacts/ContactListEdits.h"
 #include "contacts/ContactSearch.h"
@@ -28,6 +29,13 @@ std::optional<tSearchField> SearchField(const QString& word)
     return std::nullopt;
 }
 
+// A name from the wire or a file as one console field: tabs and breaks in it
+// can neither split the line nor shift the fields after it.
+QString Field(const QByteArray& text)
+{
+    return ConsoleEscape(FromCp1251(text));
+}
+
 QString DateText(tDateTime value)
 {
     return value == kNoDate ? QStringLiteral("-") : FromDateTime(value).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
@@ -46,7 +54,7 @@ tContactConsole::tContactConsole(tContactList& list, tContactsFile& file, tFront
       sendWelcome_(std::move(sendWelcome))
 {
     connect(&file_, &tContactsFile::saved, this,
-            [this](const QString& path) { print_(QStringLiteral("saved ") + path); });
+            [this](const QString& path) { print_(QStringLiteral("saved ") + ConsoleEscape(path)); });
     connect(&file_, &tContactsFile::deleted, this,
             [this](int32_t uid) { print_(QStringLiteral("deleted %1").arg(uid)); });
     connect(&file_, &tContactsFile::pruned, this,
@@ -141,7 +149,7 @@ void tContactConsole::Groups()
         const tGroup& group = table.GroupTable[size_t(g)];
         print_(QStringLiteral("group %1\t%2\t%3\t%4\t%5")
                    .arg(g)
-                   .arg(FromCp1251(group.GroupName), FromCp1251(group.GroupNick))
+                   .arg(Field(group.GroupName), Field(group.GroupNick))
                    .arg(group.Expanded ? 1 : 0)
                    .arg(table.GroupMatrix[size_t(g)].size()));
     }
@@ -157,12 +165,12 @@ void tContactConsole::Rows()
             print_(QStringLiteral("row %1\tgroup\t%2\t%3")
                        .arg(row)
                        .arg(GroupOfRow(entry))
-                       .arg(FromCp1251(table.GroupDisplayName(GroupOfRow(entry)))));
+                       .arg(Field(table.GroupDisplayName(GroupOfRow(entry)))));
         else
             print_(QStringLiteral("row %1\tcontact\t%2\t%3")
                        .arg(row)
                        .arg(table.ContactTable[size_t(entry)].UID)
-                       .arg(FromCp1251(table.DisplayName(entry))));
+                       .arg(Field(table.DisplayName(entry))));
     }
     print_(QStringLiteral("end"));
 }
@@ -175,7 +183,9 @@ void tContactConsole::Find(const QString& field, const QString& key)
         return;
     }
     for (const tFoundContact& found : FindContacts(list_.Table(), *chosen, SearchKey(key)))
-        print_(QStringLiteral("found %1\t%2\t%3\t%4").arg(found.uid).arg(found.name, found.nick, found.group));
+        print_(QStringLiteral("found %1\t%2\t%3\t%4")
+                   .arg(found.uid)
+                   .arg(ConsoleEscape(found.name), ConsoleEscape(found.nick), ConsoleEscape(found.group)));
     print_(QStringLiteral("end"));
 }
 
@@ -188,9 +198,9 @@ QStringList ContactsListing(const tContactTable& table)
         const int group = groups[size_t(i)];
         lines << QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7")
                      .arg(c.UID)
-                     .arg(QString::fromLatin1(StatusName(c.Status)), QString::fromLatin1(c.IP), FromCp1251(c.Name),
-                          group >= 0 ? FromCp1251(table.GroupTable[size_t(group)].GroupName) : QString(),
-                          FromCp1251(c.Nick), DateText(c.LastSeen));
+                     .arg(QString::fromLatin1(StatusName(c.Status)), QString::fromLatin1(c.IP), Field(c.Name),
+                          group >= 0 ? Field(table.GroupTable[size_t(group)].GroupName) : QString(), Field(c.Nick),
+                          DateText(c.LastSeen));
     }
     return lines;
 }
@@ -201,7 +211,7 @@ QString DialogEvent(tDialogKind kind, const QString& text)
     QString flat = text;
     flat.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     flat.replace(u'\n', u' ');
-    return QStringLiteral("dialog ") + QLatin1String(kKinds[int(kind)]) + u' ' + flat;
+    return QStringLiteral("dialog ") + QLatin1String(kKinds[int(kind)]) + u' ' + ConsoleEscape(flat);
 }
 
 }  // namespace kestrava

@@ -1,5 +1,6 @@
 #include "contacts/ContactSettingsConsole.h"
 
+#include "base/ConsoleEscape.h"
 #include "base/Cp1251.h"
 #include "contacts/ContactSettingsFile.h"
 
@@ -21,7 +22,9 @@ bool tContactSettingsConsole::Command(const QString& line)
     tContactSettings settings = file_.Settings(uid);
     if (words.size() == 2) {
         for (const auto& [key, value] : ContactSettingValues(settings))
-            print_(QStringLiteral("prs %1 %2=%3").arg(uid).arg(QString::fromLatin1(key), FromCp1251(value)));
+            print_(QStringLiteral("prs %1 %2=%3")
+                       .arg(uid)
+                       .arg(QString::fromLatin1(key), ConsoleEscape(FromCp1251(value))));
         print_(QStringLiteral("end"));
         return true;
     }

@@ -1,5 +1,6 @@
 #include "files/FileConsole.h"
 
+#include "base/ConsoleEscape.h"
 #include "base/Cp1251.h"
 #include "files/FileTransfers.h"
 
@@ -12,7 +13,11 @@ tFileConsole::tFileConsole(tFileTransfers& files, tPrint print, QObject* parent)
 {
     connect(&files_, &tFileTransfers::offerReceived, this,
             [this](int32_t uid, int count, qint64 total, const QByteArray& name) {
-                print_(QStringLiteral("file-offer %1 %2 %3 %4").arg(uid).arg(count).arg(total).arg(FromCp1251(name)));
+                print_(QStringLiteral("file-offer %1 %2 %3 %4")
+                           .arg(uid)
+                           .arg(count)
+                           .arg(total)
+                           .arg(ConsoleEscape(FromCp1251(name))));
             });
     connect(&files_, &tFileTransfers::sendStateChanged, this, [this](int32_t uid, tSendState state) {
         print_(QStringLiteral("send-state %1 %2").arg(uid).arg(QLatin1String(StateWord(state))));
@@ -32,13 +37,14 @@ tFileConsole::tFileConsole(tFileTransfers& files, tPrint print, QObject* parent)
                            .arg(uid)
                            .arg(size)
                            .arg(crc)
-                           .arg(crcOk ? QLatin1String("ok") : QLatin1String("bad"), path));
+                           .arg(crcOk ? QLatin1String("ok") : QLatin1String("bad"), ConsoleEscape(path)));
             });
     connect(&files_, &tFileTransfers::fileRefused, this, [this](const QByteArray& address, const QByteArray& reason) {
-        print_(QStringLiteral("file-refused %1 %2").arg(QString::fromLatin1(address), QString::fromLatin1(reason)));
+        print_(QStringLiteral("file-refused %1 %2")
+                   .arg(QString::fromLatin1(address), ConsoleEscape(QString::fromLatin1(reason))));
     });
     connect(&files_, &tFileTransfers::openFolderRequested, this,
-            [this](const QString& folder, bool) { print_(QStringLiteral("open-folder ") + folder); });
+            [this](const QString& folder, bool) { print_(QStringLiteral("open-folder ") + ConsoleEscape(folder)); });
 }
 
 bool tFileConsole::Command(const QString& line)
@@ -58,7 +64,8 @@ bool tFileConsole::Command(const QString& line)
         const QStringList paths = line.section(u' ', 2, -1, QString::SectionSkipEmpty).split(u'|', Qt::SkipEmptyParts);
         const QString refusal = files_.OfferFiles(uid, paths);
         if (!refusal.isEmpty())
-            error(QStringLiteral("offer: ") + QString(refusal).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+            error(QStringLiteral("offer: ") +
+                  ConsoleEscape(QString(refusal).replace(QStringLiteral("\r\n"), QStringLiteral(" "))));
     } else if (verb == QLatin1String("accept") && words.size() <= 2) {
         std::optional<bool> subfolder;
         if (words.size() == 2) {
@@ -102,7 +109,7 @@ void tFileConsole::Transfers()
                .arg(receive.count)
                .arg(receive.received)
                .arg(receive.total)
-               .arg(receive.folder.isEmpty() ? QStringLiteral("-") : receive.folder));
+               .arg(receive.folder.isEmpty() ? QStringLiteral("-") : ConsoleEscape(receive.folder)));
     print_(QStringLiteral("end"));
 }
 

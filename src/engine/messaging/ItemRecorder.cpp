@@ -1,5 +1,7 @@
 #include "messaging/ItemRecorder.h"
 
+#include "base/ConsoleEscape.h"
+
 namespace kestrava {
 
 void tItemRecorder::AddText(const QString& text, tTextStyle style, bool newParagraph)
@@ -49,13 +51,15 @@ QStringList tItemRecorder::Lines() const
         const QString para = item.newParagraph ? QStringLiteral("new") : QStringLiteral("cont");
         switch (item.kind) {
             case tItem::Text:
-                lines << QStringLiteral("text %1 %2 %3").arg(int(item.style)).arg(para, item.text);
+                lines << QStringLiteral("text %1 %2 %3").arg(int(item.style)).arg(para, ConsoleEscape(item.text));
                 break;
             case tItem::Link:
-                lines << QStringLiteral("link %1 %2").arg(para, item.text);
+                lines << QStringLiteral("link %1 %2").arg(para, ConsoleEscape(item.text));
                 break;
             case tItem::Picture:
-                lines << QStringLiteral("picture %1 %2 %3").arg(para, item.text, item.hint).trimmed();
+                lines << QStringLiteral("picture %1 %2 %3")
+                             .arg(para, ConsoleEscape(item.text), ConsoleEscape(item.hint))
+                             .trimmed();
                 break;
             case tItem::StatusStrip:
                 lines << QStringLiteral("strip new %1 %2").arg(item.picture1).arg(item.picture2);

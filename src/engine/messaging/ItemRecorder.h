@@ -42,7 +42,8 @@ public:
 
     // One line per item, for printing: "text STYLE new|cont TEXT",
     // "link new|cont TARGET", "picture new|cont NAME [HINT]",
-    // "strip new P1 P2", "separator new".
+    // "strip new P1 P2", "separator new"; texts escaped as ConsoleEscape
+    // does, so that a peer's text never breaks the line.
     QStringList Lines() const;
     // The paragraphs as plain text: links and texts as shown, pictures as
     // "[NAME]", the separator as "----".

@@ -2,6 +2,7 @@
 
 #include "app/Frontend.h"
 #include "base/Base64.h"
+#include "base/ConsoleEscape.h"
 #include "base/Cp1251.h"
 #include "base/Fields.h"
 #include "contacts/ContactConsole.h"
@@ -104,7 +105,7 @@ bool tMessageConsole::Command(const QString& line)
         else
             error(QStringLiteral("click UID ITEM"));
     } else {
-        error(QStringLiteral("unknown command: ") + line);
+        error(QStringLiteral("unknown command: ") + ConsoleEscape(line));
     }
     return true;
 }
@@ -142,7 +143,8 @@ void tMessageConsole::Click(int32_t uid, int item)
     }
     const QString& target = items[size_t(item)].text;
     tPrintingOpener opener(print_);
-    if (!OpenLink(target, PrefixSchemes(windows_.Prefixes()), opener)) print_(QStringLiteral("refused ") + target);
+    if (!OpenLink(target, PrefixSchemes(windows_.Prefixes()), opener))
+        print_(QStringLiteral("refused ") + ConsoleEscape(target));
 }
 
 std::optional<QString> MessageEvent(const QByteArray& payload, int32_t ownUid)
@@ -165,7 +167,7 @@ QString ReadableMessageText(const QByteArray& text)
         if (piece.kind == tTextPiece::Break)
             readable += QStringLiteral("\\n");
         else
-            readable += StripControlChars(FromCp1251(piece.bytes));
+            readable += ConsoleEscape(FromCp1251(piece.bytes));
     }
     return readable;
 }

@@ -58,7 +58,8 @@ private:
 std::optional<QString> MessageEvent(const QByteArray& payload, int32_t ownUid);
 
 // A message text as one console line: texts, link targets and smiley codes
-// as they are, "\n" for a line break, control characters dropped.
+// as they are, "\n" for a line break, control bytes dropped as the message
+// window drops them, and the rest escaped as ConsoleEscape does.
 QString ReadableMessageText(const QByteArray& text);
 
 }  // namespace kestrava

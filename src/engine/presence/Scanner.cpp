@@ -13,6 +13,8 @@
 #include "net/Outbox.h"
 #include "net/Socket.h"
 
+#include <mutex>
+
 namespace kestrava {
 
 tScanner::tScanner(const tConfig& config, const tSettings& settings, tContacts& contacts, tOutbox& outbox,
@@ -89,6 +91,21 @@ void tScanner::JoinScanThreads()
     scanThreads_.clear();
 }
 
+namespace {
+
+// Held by a prober, of any workstation in the process, while it posts to the
+// main thread. Qt appends posted events to the thread's list under a lock of
+// its own, which ThreadSanitizer cannot see; seventy probers posting at once
+// would show as Qt's list growing in two threads. Posting under a lock of
+// ours shows the order Qt keeps anyway; it costs nothing next to a probe.
+std::mutex& ProbersPosting()
+{
+    static std::mutex posting;
+    return posting;
+}
+
+}  // namespace
+
 void tScanner::StartScan(const QByteArray& first, const QByteArray& last, int timeoutMs, int threads)
 {
     if (ScanRunning()) return;  // its threads are never waited for here
@@ -118,9 +135,11 @@ void tScanner::StartScan(const QByteArray& first, const QByteArray& last, int ti
         }
         scanThreads_.emplace_back([this, options, share] {
             ProbeAddresses(options, share.first, share.count, scanStop_, [this](uint32_t address) {
+                std::lock_guard lock(ProbersPosting());
                 QMetaObject::invokeMethod(
                     this, [this, address] { ScanAnswered(FormatIPv4(address)); }, Qt::QueuedConnection);
             });
+            std::lock_guard lock(ProbersPosting());
             QMetaObject::invokeMethod(
                 this, [this] { ScanThreadFinished(); }, Qt::QueuedConnection);
         });

@@ -1,8 +1,10 @@
 #include "profiles/PictureCheck.h"
 
 #include "files/FileDataKind.h"
+#include "profiles/PictureStructure.h"
 
-#include <QFileInfo>
+#include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <mutex>
 
@@ -13,10 +15,18 @@ namespace {
 // Megabytes one decoded picture may take: 8192 x 8192 at four bytes a pixel.
 constexpr int kAllocationLimitMb = 256;
 
-bool HeaderFits(QImageReader& reader, const QString& path, const tPictureLimits& limits)
+// The whole file when it is within the byte limit; empty otherwise.
+QByteArray ReadWithin(const QString& path, int64_t maxBytes)
 {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() == 0 || info.size() > limits.maxBytes) return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maxBytes) return {};
+    // One byte more than allowed tells a file that grew meanwhile.
+    QByteArray bytes = file.read(maxBytes + 1);
+    return bytes.size() > maxBytes ? QByteArray() : bytes;
+}
+
+bool HeaderFits(QImageReader& reader, const tPictureLimits& limits)
+{
     if (!reader.canRead()) return false;
     const QSize size = reader.size();
     return size.isValid() && !size.isEmpty() && size.width() <= limits.maxPixels.width() &&
@@ -45,9 +55,16 @@ tPictureLimits BigPhotoLimits()
 
 QImage LoadPictureScaled(const QString& path, const tPictureLimits& limits, QSize box)
 {
-    QImageReader reader(path);
+    QByteArray bytes = ReadWithin(path, limits.maxBytes);
+    // The decoder is the one of the format whose structure was checked.
+    const QByteArray format = WholePictureFormat(bytes);
+    if (format.isEmpty()) return {};
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
     PrepareReader(reader);
-    if (!HeaderFits(reader, path, limits)) return {};
+    reader.setDecideFormatFromContent(false);
+    if (!HeaderFits(reader, limits)) return {};
     const QSize size = reader.size();
     if (box.isValid() && (size.width() > box.width() || size.height() > box.height()))
         reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));

@@ -1,6 +1,7 @@
 #include "profiles/ProfileConsole.h"
 
 #include "base/Clock.h"
+#include "base/ConsoleEscape.h"
 #include "base/Cp1251.h"
 #include "base/Crc32.h"
 #include "contacts/Contacts.h"
@@ -12,13 +13,10 @@ namespace kestrava {
 
 namespace {
 
-// One console line per text: its breaks and tabs shown as escapes.
-QString OneLine(QString text)
+// One console field per text: a CR LF or LF line break is "\n".
+QString OneLine(const QString& text)
 {
-    return text.replace(u'\\', QLatin1String("\\\\"))
-        .replace(QLatin1String("\r\n"), QLatin1String("\\n"))
-        .replace(u'\n', QLatin1String("\\n"))
-        .replace(u'\t', u' ');
+    return ConsoleEscape(text, true);
 }
 
 QString CrcWord(const std::optional<uint32_t>& crc)
@@ -35,7 +33,11 @@ tProfileConsole::tProfileConsole(tProfiles& profiles, tContacts& contacts, const
     connect(&profiles_, &tProfiles::aboutReceived, this, &tProfileConsole::PrintAbout);
     connect(&profiles_, &tProfiles::pictureStored, this,
             [this](int32_t uid, bool big, quint32 crc, const QString& path) {
-                print_(QStringLiteral("picture %1 %2 %3 %4").arg(uid).arg(big ? "big" : "small").arg(crc).arg(path));
+                print_(QStringLiteral("picture %1 %2 %3 %4")
+                           .arg(uid)
+                           .arg(big ? "big" : "small")
+                           .arg(crc)
+                           .arg(ConsoleEscape(path)));
             });
     connect(&profiles_, &tProfiles::aboutText, this, [this](int32_t uid, const QString& text) {
         print_(QStringLiteral("about-text %1 %2").arg(uid).arg(OneLine(text)));
@@ -69,9 +71,9 @@ bool tProfileConsole::Command(const QString& line)
         print_(QStringLiteral("profile\tAppointment=") + OneLine(about.appointment) + QStringLiteral("\tPhone=") +
                OneLine(about.phone) + QStringLiteral("\tBirthday=") + BirthdayText(about.birthday) +
                QStringLiteral("\tAbout=") + OneLine(about.aboutSelf) + QStringLiteral("\tSmall=") +
-               (QFile::exists(profiles_.OwnSmallPicture()) ? profiles_.OwnSmallPicture() : QString()) +
+               (QFile::exists(profiles_.OwnSmallPicture()) ? ConsoleEscape(profiles_.OwnSmallPicture()) : QString()) +
                QStringLiteral("\tBig=") +
-               (QFile::exists(profiles_.OwnBigPhoto()) ? profiles_.OwnBigPhoto() : QString()));
+               (QFile::exists(profiles_.OwnBigPhoto()) ? ConsoleEscape(profiles_.OwnBigPhoto()) : QString()));
         return true;
     }
     if (verb == QLatin1String("picture")) {
@@ -82,14 +84,15 @@ bool tProfileConsole::Command(const QString& line)
         bool ok = false;
         const int32_t uid = rest.toInt(&ok);
         if (!ok || contacts_.FindContactByUid(uid) < 0) {
-            print_(QStringLiteral("error unknown contact ") + rest);
+            print_(QStringLiteral("error unknown contact ") + ConsoleEscape(rest));
             return true;
         }
         if (verb == QLatin1String("profile-of")) {
             profiles_.OpenContactProfile(uid);
             print_(QStringLiteral("profile-of %1 small=%2 big=%3")
                        .arg(uid)
-                       .arg(profiles_.ContactSmallPicture(uid), profiles_.ContactBigPhoto(uid)));
+                       .arg(ConsoleEscape(profiles_.ContactSmallPicture(uid)),
+                            ConsoleEscape(profiles_.ContactBigPhoto(uid))));
         } else {
             PrintAbout(uid);
         }

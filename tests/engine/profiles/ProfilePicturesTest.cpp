@@ -41,6 +41,26 @@ QByteArray PngClaiming(uint32_t width, uint32_t height)
     return png;
 }
 
+// The PNG with one more chunk after its header: a text chunk whose CRC-32
+// is wrong. A decoder only warns about a broken chunk it does not need.
+QByteArray PngWithBrokenChunk(QSize size)
+{
+    const QByteArray png = test::PngOf(size);
+    QByteArray chunk("\0\0\0\x05tEXta\0bcd", 13);
+    const uint32_t crc = UpdateCrc32(0, chunk.constData() + 4, 9) ^ 1;
+    chunk.resize(17);
+    qToBigEndian(crc, chunk.data() + 13);
+    return png.left(33) + chunk + png.mid(33);  // after the signature and IHDR
+}
+
+// The PNG with one bit of its pixel data turned: its CRC-32 no longer fits.
+QByteArray PngWithTurnedBit(QSize size)
+{
+    QByteArray png = test::PngOf(size);
+    png[png.indexOf("IDAT") + 6] = char(png[png.indexOf("IDAT") + 6] ^ 0x10);
+    return png;
+}
+
 long PeakKilobytes()
 {
     rusage usage{};
@@ -109,6 +129,8 @@ TEST(ProfilePicturesTest, PicturesAreCheckedBeforeTheyAreDecoded)
 {
     QTemporaryDir dir;
     // Whether it decodes within the small picture's and the big photo's limits.
+    // A picture that ends early or fails a checksum is refused, whatever a
+    // decoder would make of it.
     const struct {
         const char* name;
         QByteArray bytes;
@@ -121,6 +143,17 @@ TEST(ProfilePicturesTest, PicturesAreCheckedBeforeTheyAreDecoded)
         {"wide.png", test::PngOf(QSize(5000, 2)), false, true},  // beyond the small picture's side only
         {"short.png", PngClaiming(50, 50), false, false},        // its data ends early
         {"huge.png", PngClaiming(30000, 30000), false, false},
+        {"photo.jpg", test::PictureOf(QSize(2000, 1500), "jpeg"), true, true},
+        {"layers.jpg", test::PictureOf(QSize(300, 200), "jpeg", true), true, true},  // several scans
+        {"cut.jpg", test::CutJpeg(), false, false},
+        {"noend.jpg", test::PictureOf(QSize(300, 200), "jpeg").chopped(2), false, false},
+        {"chunk.png", PngWithBrokenChunk(QSize(80, 40)), false, false},
+        {"bit.png", PngWithTurnedBit(QSize(80, 40)), false, false},
+        {"noiend.png", test::PngOf(QSize(80, 40)).chopped(12), false, false},
+        {"notrailer.gif", test::TwoFrameGif().chopped(1), false, false},
+        {"whole.bmp", test::PictureOf(QSize(30, 20), "bmp"), true, true},
+        {"cut.bmp", test::PictureOf(QSize(30, 20), "bmp").chopped(90), false, false},
+        {"tail.png", test::PngOf(QSize(8, 8)) + "appended by some program", true, true},
     };
     for (const auto& c : cases) {
         const QString path = dir.filePath(c.name);

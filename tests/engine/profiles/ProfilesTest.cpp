@@ -108,6 +108,10 @@ TEST_F(ProfilesTest, AboutUserAnnouncesThePicturesTheContactIsShown)
     Write(Temp("bad.png"), "MZ not a picture");
     EXPECT_EQ(P().SetOwnSmallPicture(Temp("bad.png")), QStringLiteral("Неверный формат картинки!"));
     EXPECT_EQ(P().SetOwnBigPhoto(Temp("bad.png")), QStringLiteral("Неверный формат картинки!"));
+    // Nor does a picture cut short, though a decoder would fill it with grey.
+    Write(Temp("cut.jpg"), test::CutJpeg());
+    EXPECT_EQ(P().SetOwnSmallPicture(Temp("cut.jpg")), QStringLiteral("Неверный формат картинки!"));
+    EXPECT_EQ(P().SetOwnBigPhoto(Temp("cut.jpg")), QStringLiteral("Неверный формат картинки!"));
     Write(Temp("pic.exe"), test::PngOf(QSize(5, 5)));
     EXPECT_EQ(P().SetOwnSmallPicture(Temp("pic.exe")), QStringLiteral("Неверный формат картинки!"));
     EXPECT_EQ(P().OwnSmallPicture(), ownSmall);
@@ -128,7 +132,7 @@ TEST_F(ProfilesTest, AboutUserAnnouncesThePicturesTheContactIsShown)
 TEST_F(ProfilesTest, ReceivedPicturesAreStoredOnlyWhenSound)
 {
     Peer().MiniPhotoCRC = 1;
-    const QString first = Temp("r1"), second = Temp("r2"), third = Temp("r3"), fourth = Temp("r4");
+    const QString first = Temp("r1"), second = Temp("r2"), third = Temp("r3"), fourth = Temp("r4"), fifth = Temp("r5");
     Write(first, test::PngOf(QSize(10, 10)));
     Receive(first, "Face.JPEG", false);
     EXPECT_EQ(Photos(), QStringList{"44444444.jpg.jpeg"});
@@ -137,15 +141,18 @@ TEST_F(ProfilesTest, ReceivedPicturesAreStoredOnlyWhenSound)
     EXPECT_EQ(Peer().MiniPhotoCRC, crc);
     EXPECT_EQ(P().ContactSmallPicture(kPeer), PhotoFolder() + "/44444444.jpg.jpeg");
 
-    // Another extension, garbage, a huge picture: dropped with the temporary
-    // file; the cached picture and its checksum stay.
+    // Another extension, garbage, a huge picture, a picture cut short:
+    // dropped with the temporary file; the cached picture and its checksum
+    // stay.
     Write(second, test::PngOf(QSize(10, 10)));
     Receive(second, "run.exe", false);
     Write(third, "not a picture");
     Receive(third, "x.png", false);
     Write(fourth, test::PngOf(QSize(4097, 1)));
     Receive(fourth, "../../wide.png", false);
-    for (const QString& dropped : {second, third, fourth}) EXPECT_FALSE(QFile::exists(dropped));
+    Write(fifth, test::CutJpeg());
+    Receive(fifth, "face.jpg", false);
+    for (const QString& dropped : {second, third, fourth, fifth}) EXPECT_FALSE(QFile::exists(dropped));
     EXPECT_EQ(Photos(), QStringList{"44444444.jpg.jpeg"});
     EXPECT_EQ(Peer().MiniPhotoCRC, crc);
 
@@ -160,10 +167,13 @@ TEST_F(ProfilesTest, ReceivedPicturesAreStoredOnlyWhenSound)
     Receive(third, {}, true);
     EXPECT_EQ(Peer().BigPhotoCRC, bigCrc);
     EXPECT_EQ(FileCrc32(PhotoFolder() + "/44444444.jpeg"), bigCrc);
-    Write(fourth, "");
-    Receive(fourth, {}, true);
-    EXPECT_EQ(Peer().BigPhotoCRC, bigCrc);
-    EXPECT_EQ(FileCrc32(PhotoFolder() + "/44444444.jpeg"), bigCrc);
+    for (const QByteArray& bad : {QByteArray(), test::CutJpeg()}) {
+        Write(fourth, bad);
+        Receive(fourth, {}, true);
+        EXPECT_FALSE(QFile::exists(fourth));
+        EXPECT_EQ(Peer().BigPhotoCRC, bigCrc);
+        EXPECT_EQ(FileCrc32(PhotoFolder() + "/44444444.jpeg"), bigCrc);
+    }
     EXPECT_TRUE(P().ContactBigPhoto(kPeer).endsWith("/44444444.jpeg"));
     EXPECT_GE(station_.ErrorNumbers().size(), 4u);
 }
