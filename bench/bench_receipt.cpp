@@ -66,7 +66,7 @@ int main(int argc, char** argv)
     const auto open = RoundTrips(window, 100);
     if (!open) return Report("round trip with windows: NO REPORT", 0, ""), 1;
     Report("message and report, both windows open: p50", *open, "ms");
-    Report("  bound", 30, "ms");
+    Report("  bound", 15, "ms");
 
     QElapsedTimer clock;
     clock.start();

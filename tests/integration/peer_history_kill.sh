@@ -9,7 +9,7 @@ peer=$1
 rounds=${2:-5}
 port=$((20000 + RANDOM % 30000))
 work=$(mktemp -d)
-trap 'rm -f "$work/streaming"; kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'rm -f "$work/streaming"; kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null; rm -rf "$work"' EXIT
 
 start() {  # name address uid user
     rm -f "$work/$1.in"
