@@ -11,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <limits>
@@ -195,15 +194,20 @@ tHistoryStatus tHistory::WriteRun(const tHistoryList* entries, size_t count)
         written_[path] = file.Identity();
     else
         written_.erase(path);
-    NoteMended(path);
     return tHistoryStatus::Ok;
 }
 
 bool tHistory::WriteHistoryEntry(tHistoryKind kind, int32_t number, const QByteArray& text, const QDateTime& time)
 {
     const tHistoryList entry{.kind = kind, .number = number, .time = time, .text = text};
-    std::lock_guard lock(writeMutex_);
-    return WriteRun(&entry, 1) == tHistoryStatus::Ok;
+    tHistoryStatus status = tHistoryStatus::Failed;
+    {
+        std::lock_guard lock(writeMutex_);
+        status = WriteRun(&entry, 1);
+    }
+    if (status != tHistoryStatus::Ok) return false;
+    NoteMended(FilePath(FileNumber(entry)));
+    return true;
 }
 
 tHistory::tBatchResult tHistory::WriteBatch(std::vector<tHistoryList> batch, bool force)
@@ -244,6 +248,7 @@ tHistory::tBatchResult tHistory::WriteBatch(std::vector<tHistoryList> batch, boo
         }
         const tHistoryStatus status = WriteRun(group.data(), group.size());
         if (status == tHistoryStatus::Ok) {
+            result.mended.push_back(FilePath(number));
             result.written += int(group.size());
             for (tHistoryList& entry : group) result.outcomes.push_back({std::move(entry.done), true});
             paused_.erase(number);
@@ -251,7 +256,7 @@ tHistory::tBatchResult tHistory::WriteBatch(std::vector<tHistoryList> batch, boo
         }
         const bool inUse = status == tHistoryStatus::InUse;
         result.inUse |= inUse;
-        if (!inUse) Failed(number);
+        if (!inUse) result.failed.push_back(number);
         tPause& next = paused_[number];
         if (inUse) {
             next.untilMs = now + kInUseRetryMs;
@@ -297,6 +302,13 @@ void tHistory::Finish(size_t taken, qint64 takenBytes, tBatchResult& result)
     queuedBytes_ -= takenBytes - keptBytes;
     for (auto it = result.kept.rbegin(); it != result.kept.rend(); ++it) queue_.push_front(std::move(*it));
     if (taken != 0) retryAtMs_ = result.retryAtMs;
+}
+
+void tHistory::Settle(tBatchResult& result)
+{
+    for (const QString& path : result.mended) NoteMended(path);
+    for (const int32_t number : result.failed) Failed(number);
+    Report(std::move(result.outcomes));
 }
 
 void tHistory::Report(std::vector<tOutcome> outcomes)
@@ -356,7 +368,7 @@ void tHistory::Run()
                 std::lock_guard write(writeMutex_);
                 result = WriteBatch(std::move(batch), false);
             }
-            Report(std::move(result.outcomes));
+            Settle(result);
             Finish(taken, bytes, result);
             lock.lock();
             continue;
@@ -390,7 +402,7 @@ int tHistory::Flush(bool atExit, int waitMs)
             result = WriteBatch(std::move(batch), true);
         }
         written += result.written;
-        Report(std::move(result.outcomes));
+        Settle(result);
         const bool inUse = result.inUse;
         Finish(taken, bytes, result);
         if (!atExit) break;

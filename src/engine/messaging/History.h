@@ -184,8 +184,10 @@ private:
         std::vector<tHistoryList> kept;
         std::vector<tOutcome> outcomes;
         int written = 0;
-        bool inUse = false;     // a file was held by another opener
-        qint64 retryAtMs = -1;  // when the earliest kept file may be tried again
+        bool inUse = false;           // a file was held by another opener
+        qint64 retryAtMs = -1;        // when the earliest kept file may be tried again
+        std::vector<QString> mended;  // files written: sound now
+        std::vector<int32_t> failed;  // files that could not be written
     };
     tBatchResult WriteBatch(std::vector<tHistoryList> batch, bool force);
     // Takes the whole queue for writing.
@@ -193,6 +195,9 @@ private:
     // Ends the writing of `taken` records: the kept ones go back to the head
     // of the queue, before newer ones.
     void Finish(size_t taken, qint64 takenBytes, tBatchResult& result);
+    // What a batch leaves to do once the file writing is released: no lock
+    // is taken while another is held.
+    void Settle(tBatchResult& result);
     // Calls the producers on the main thread.
     void Report(std::vector<tOutcome> outcomes);
     void Failed(int32_t number);
