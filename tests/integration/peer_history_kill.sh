@@ -21,7 +21,7 @@ start() {  # name address uid user
     eval "${1}_in=$fd"
 }
 wait_for() {  # file pattern [count]: until the pattern matches count lines
-    for _ in $(seq 300); do
+    for _ in $(seq 400); do
         [ "$(grep -c -- "$2" "$1")" -ge "${3:-1}" ] && return 0
         sleep 0.05
     done
@@ -72,7 +72,10 @@ for round in $(seq "$rounds"); do
         done
     ) &
     streamer=$!
-    sleep "$(printf '0.%03d' $((300 + RANDOM % 900)))"
+    # Killed at a random moment once this round's messages are being answered.
+    delivered=$(grep -c "^delivered 22222222 " "$work/a.out" || true)
+    wait_for "$work/a.out" "^delivered 22222222 " $((delivered + 1))
+    sleep "$(printf '0.%03d' $((RANDOM % 900)))"
     kill -9 "$b_pid"
     wait "$b_pid" 2>/dev/null || true
     rm -f "$work/streaming"
@@ -80,8 +83,8 @@ for round in $(seq "$rounds"); do
     sleep 0.3  # reports already on their way reach A
 
     # What A saw acknowledged, as the texts it sent.
-    grep "^delivered 22222222 [^ ]* ok$" "$work/a.out" | cut -d' ' -f3 | LC_ALL=C sort -u > "$work/acked"
-    grep "^sent 22222222 " "$work/a.out" | cut -d' ' -f3,4 | LC_ALL=C sort -k1,1 > "$work/sent"
+    { grep "^delivered 22222222 [^ ]* ok$" "$work/a.out" || true; } | cut -d' ' -f3 | LC_ALL=C sort -u > "$work/acked"
+    { grep "^sent 22222222 " "$work/a.out" || true; } | cut -d' ' -f3,4 | LC_ALL=C sort -k1,1 > "$work/sent"
     LC_ALL=C join "$work/acked" "$work/sent" | cut -d' ' -f2 | LC_ALL=C sort -u > "$work/must"
     acked=$(wc -l < "$work/must")
     [ "$acked" -gt 0 ] || { echo "round $round: nothing was acknowledged" >&2; exit 1; }

@@ -314,13 +314,30 @@ void tHistory::Settle(tBatchResult& result)
 void tHistory::Report(std::vector<tOutcome> outcomes)
 {
     if (outcomes.empty()) return;
-    QMetaObject::invokeMethod(
-        &context_,
-        [outcomes = std::move(outcomes)] {
-            for (const tOutcome& outcome : outcomes)
-                if (outcome.done) outcome.done(outcome.stored);
-        },
-        Qt::QueuedConnection);
+    // The outcomes pass to the main thread through a list of our own, so
+    // that what the writer built is handed over under a lock.
+    bool post = false;
+    {
+        std::lock_guard lock(reportMutex_);
+        for (tOutcome& outcome : outcomes) reported_.push_back(std::move(outcome));
+        post = !reportPosted_;
+        reportPosted_ = true;
+    }
+    if (post)
+        QMetaObject::invokeMethod(
+            &context_, [this] { DeliverReports(); }, Qt::QueuedConnection);
+}
+
+void tHistory::DeliverReports()
+{
+    std::vector<tOutcome> outcomes;
+    {
+        std::lock_guard lock(reportMutex_);
+        outcomes.swap(reported_);
+        reportPosted_ = false;
+    }
+    for (const tOutcome& outcome : outcomes)
+        if (outcome.done) outcome.done(outcome.stored);
 }
 
 void tHistory::Failed(int32_t number)

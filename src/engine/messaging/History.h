@@ -200,6 +200,7 @@ private:
     void Settle(tBatchResult& result);
     // Calls the producers on the main thread.
     void Report(std::vector<tOutcome> outcomes);
+    void DeliverReports();
     void Failed(int32_t number);
     void ShowWarning(int32_t number);
     // Brings one file to a sound state; false when it is in use or failed.
@@ -244,6 +245,11 @@ private:
     // Files checked since the start, by path.
     mutable std::mutex mendedMutex_;
     std::set<QString> mended_;
+
+    // Outcomes on their way to the main thread.
+    std::mutex reportMutex_;
+    std::vector<tOutcome> reported_;
+    bool reportPosted_ = false;
 
     std::atomic<int64_t> syncs_{0};
     std::atomic<bool> warned_{false};
