@@ -133,14 +133,13 @@ int main(int argc, char** argv)
     bench::Report("writing queued records", records / (writeMs / 1000), "records/s");
     bench::Report("history file", QFileInfo(ws.File(kContact)).size() / 1e6, "MB");
 
-    // What one tick's budget of a few milliseconds writes (into another
-    // contact's history, which then holds 20,000 records).
+    // A burst of 20,000 records for one file (another contact's history)
+    // goes to the disk in one append with one flush.
     for (int k = 0; k < 20000; ++k)
         history.AddHistoryEntry(tHistoryKind::Contact, tHistoryWorkspace::kOtherContact, texts[k]);
-    const size_t before = history.QueueLength();
-    Report("one flush tick (3 ms budget)", Measure([&] { history.FlushHistoryStep(); }));
-    bench::Report("one flush tick: records written", double(before - history.QueueLength()), "records");
-    history.FlushNow();
+    const int64_t syncs = history.SyncCount();
+    Report("20,000 queued records of one file, written and flushed", Measure([&] { history.FlushNow(); }));
+    bench::Report("  flushes (fdatasync) for them", double(history.SyncCount() - syncs), "");
 
     Report("message window, last 4 records (mode 1)",
            Measure([&] { history.ReadHistory(kContact, tHistoryMode::MessageWindow, 4); }, 100));

@@ -1,7 +1,7 @@
 // Text messages and their delivery reports between two workstations in one
 // process on loopback: one round trip at a time without and with open
-// windows, 200 messages in a row until every report is back, and how long
-// the history takes to catch up with a burst of 1,000 received messages.
+// windows, 200 messages in a row until every report is back, and 1,000
+// messages at once with the history flushes they cost.
 #include "messaging/History.h"
 #include "messaging/MessageWindows.h"
 #include "messaging/Receipt.h"
@@ -66,7 +66,7 @@ int main(int argc, char** argv)
     const auto open = RoundTrips(window, 100);
     if (!open) return Report("round trip with windows: NO REPORT", 0, ""), 1;
     Report("message and report, both windows open: p50", *open, "ms");
-    Report("  bound", 30, "ms");
+    Report("  bound", 15, "ms");
 
     QElapsedTimer clock;
     clock.start();
@@ -76,17 +76,22 @@ int main(int argc, char** argv)
     Report("200 messages until all 200 reports are back", clock.nsecsElapsed() / 1e6, "ms");
     Report("  bound", 1000, "ms");
 
-    // B takes 1,000 messages; its history writes them on its ticks.
+    // 1,000 messages at once: B acknowledges each only once its record is on
+    // disk, so the time until every report is back includes B's writing and
+    // A's own records; the flushes show how many records each one carried.
     int received = 0;
     QObject::connect(&b.session->Receipt(), &tReceipt::messageReceived, [&] { ++received; });
-    if (!WaitFor([&] { return b.session->History().QueueLength() == 0; })) return 1;
-    for (int i = 0; i < 1000; ++i) window.SendMessageText("history " + QByteArray::number(i));
-    if (!WaitFor([&] { return received == 1000; }, 30000))
-        return Report("1000 messages: NOT RECEIVED", received, ""), 1;
+    if (!WaitFor([&] { return a.session->History().QueueLength() == 0 && b.session->History().QueueLength() == 0; }))
+        return 1;
+    const int64_t syncsA = a.session->History().SyncCount(), syncsB = b.session->History().SyncCount();
     clock.restart();
-    if (!WaitFor([&] { return b.session->History().QueueLength() == 0; }, 30000))
-        return Report("history: NOT WRITTEN", double(b.session->History().QueueLength()), ""), 1;
-    Report("history catching up after 1000 received messages", clock.nsecsElapsed() / 1e6, "ms");
-    Report("  bound", 2000, "ms");
+    for (int i = 0; i < 1000; ++i) window.SendMessageText("history " + QByteArray::number(i));
+    if (!WaitFor([&] { return window.PendingDeliveries() == 0; }, 30000))
+        return Report("1000 messages: REPORTS MISSING", window.PendingDeliveries(), ""), 1;
+    Report("1000 messages at once until all 1000 reports are back", clock.nsecsElapsed() / 1e6, "ms");
+    Report("  bound", 1000, "ms");
+    Report("  messages received and stored", received, "");
+    Report("  flushes (fdatasync) at the receiver", double(b.session->History().SyncCount() - syncsB), "");
+    Report("  flushes (fdatasync) at the sender", double(a.session->History().SyncCount() - syncsA), "");
     return 0;
 }

@@ -188,8 +188,10 @@ TEST_F(tChatFormTest, DeliveryMarksReplaceTheHeadingsOfTheirOwnMessages)
     const int32_t second = A().Outbox().Shared().MessageQueue.Snapshot().back().line.split(':')[1].toInt();
     Report(second, "TextIsSpam:0");
     Report(first, "Ok");
-    EXPECT_EQ(ImageNames(*Form().View().document()),
-              QStringList({"picture:zMessageDelivered", "picture:zMessageBanned"}));
+    // Each mark shows once its message's own history record is on disk.
+    const QStringList marks({"picture:zMessageDelivered", "picture:zMessageBanned"});
+    WaitFor([&] { return ImageNames(*Form().View().document()) == marks; });
+    EXPECT_EQ(ImageNames(*Form().View().document()), marks);
 }
 
 TEST_F(tChatFormTest, TheContactsTypingIsAnimatedInTheActionPanel)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <QFile>
+#include <QTimer>
 
 namespace kestrava {
 namespace {
@@ -70,7 +71,7 @@ TEST_F(SessionStoresTest, AReceivedTextIsInTheHistoryReadableWithTheUsersKeyOnly
     const QByteArray text = ToCp1251(QStringLiteral("Привет, склад!")) + '\x1f' + "\x02http://intranet\x02";
     SendText(*a_, *b_, text);
 
-    // The supervision tick writes it; nothing asks for a flush.
+    // The history writer writes it; nothing asks for a flush.
     tHistory& history = b_->session->History();
     tHistoryRead read;
     ASSERT_TRUE(WaitFor([&] {
@@ -93,15 +94,19 @@ TEST_F(SessionStoresTest, AReceivedTextIsInTheHistoryReadableWithTheUsersKeyOnly
 TEST_F(SessionStoresTest, TheDepartureWritesWhatIsStillQueued)
 {
     tSession& session = *b_->session;
-    // No tick writes it: only the departure can.
-    session.Supervisor().CatchIP_Timer().stop();
+    // Another program holds the file: the writer cannot write the record,
+    // and the departure waits for the file rather than dropping it.
+    ASSERT_TRUE(session.History().WriteHistoryEntry(tHistoryKind::Contact, A(), "earlier", b_->clock->Now()));
+    auto holder = std::make_unique<tHistoryFile>();
+    ASSERT_EQ(holder->Open(session.History().FilePath(A()), tHistoryFile::tAccess::Read), tHistoryStatus::Ok);
     ASSERT_TRUE(session.History().AddHistoryEntry(tHistoryKind::Own, A(), "acknowledged just before the exit"));
+    QTimer::singleShot(300, [&holder] { holder.reset(); });
     session.AnnounceDeparture();
     EXPECT_EQ(session.History().QueueLength(), 0u);
     const tHistoryRead read = session.History().ReadHistory(A(), tHistoryMode::All);
-    ASSERT_EQ(read.records.size(), 1u);
-    EXPECT_TRUE(read.records[0].own);
-    EXPECT_EQ(read.records[0].text, "acknowledged just before the exit");
+    ASSERT_EQ(read.records.size(), 2u);
+    EXPECT_TRUE(read.records[1].own);
+    EXPECT_EQ(read.records[1].text, "acknowledged just before the exit");
 }
 
 TEST_F(SessionStoresTest, DeletingAContactTakesItsHistoryAndQueuedRecordsAlong)

@@ -18,6 +18,7 @@ public:
     void Add(int32_t messageId, int headingItem);
     // The heading item of that message, forgotten once taken; -1 when none.
     int Take(int32_t messageId);
+    bool Has(int32_t messageId) const { return items_.contains(messageId); }
     // The conversation was cleared: no heading is left to mark.
     void Clear();
     int PendingCount() const { return int(items_.size()); }

@@ -5,11 +5,11 @@ namespace kestrava {
 class tContacts;
 class tDepartureSequence;
 class tHistory;
-class tSupervisor;
 
-// Joins the history store to a session: the queue is written on every
-// supervision tick and once more at exit, the stop warning names contacts by
-// their names, and a contact dropped from the list takes its history along.
-void AttachHistory(tHistory& history, tContacts& contacts, tSupervisor& supervisor, tDepartureSequence& departure);
+// Joins the history store to a session: its writer starts (mending the
+// user's files first) and writes the queue as records come, what is left is
+// written once more at exit, the warning names contacts by their names, and
+// a contact dropped from the list takes its history along.
+void AttachHistory(tHistory& history, tContacts& contacts, tDepartureSequence& departure);
 
 }  // namespace kestrava

@@ -28,7 +28,9 @@ tHistoryStatus tHistoryFile::Open(const QString& path, tAccess access)
     Close();
     const qsizetype slash = path.lastIndexOf(u'/');
     const QByteArray folder = QFile::encodeName(slash > 0 ? path.left(slash) : QStringLiteral("/"));
+    folder_ = folder;
     name_ = QFile::encodeName(path.mid(slash + 1));
+    created_ = folderCreated_ = false;
     const bool create = access == tAccess::Write;
     const bool alone = access != tAccess::Read;
 
@@ -37,8 +39,10 @@ tHistoryStatus tHistoryFile::Open(const QString& path, tAccess access)
     for (int attempt = 0; attempt < 3; ++attempt) {
         Close();
         dirFd_ = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (dirFd_ < 0 && errno == ENOENT && create && ::mkdir(folder.constData(), 0777) == 0)
+        if (dirFd_ < 0 && errno == ENOENT && create && ::mkdir(folder.constData(), 0777) == 0) {
+            folderCreated_ = true;
             dirFd_ = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
         if (dirFd_ < 0) {
             const int error = errno;
             Close();
@@ -50,7 +54,9 @@ tHistoryStatus tHistoryFile::Open(const QString& path, tAccess access)
                            : alone ? O_RDWR
                                    : O_RDONLY) |
                           O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-        fd_ = ::openat(dirFd_, name_.constData(), flags, 0666);
+        fd_ = ::openat(dirFd_, name_.constData(), create ? flags | O_EXCL : flags, 0666);
+        if (fd_ >= 0 && create) created_ = true;
+        if (fd_ < 0 && create && errno == EEXIST) fd_ = ::openat(dirFd_, name_.constData(), flags, 0666);
         if (fd_ < 0) {
             const int error = errno;
             Close();
@@ -136,6 +142,29 @@ bool tHistoryFile::WriteAt(qint64 offset, const char* data, qint64 size)
 bool tHistoryFile::Truncate(qint64 size)
 {
     return ::ftruncate(fd_, off_t(size)) == 0;
+}
+
+bool tHistoryFile::Sync()
+{
+    if (fd_ < 0) return false;
+    int result = 0;
+    do result = ::fdatasync(fd_);
+    while (result != 0 && errno == EINTR);
+    if (result != 0) return false;
+    // A new name lives in its folder: the folder is synced once, so that a
+    // crash cannot leave the records without the file that holds them.
+    if (created_ && ::fsync(dirFd_) != 0) return false;
+    created_ = false;
+    if (folderCreated_) {
+        const qsizetype slash = folder_.lastIndexOf('/');
+        const QByteArray parent = slash > 0 ? folder_.left(slash) : QByteArray("/");
+        const int parentFd = ::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool synced = parentFd >= 0 && ::fsync(parentFd) == 0;
+        if (parentFd >= 0) ::close(parentFd);
+        if (!synced) return false;
+        folderCreated_ = false;
+    }
+    return true;
 }
 
 bool tHistoryFile::Unlink()

@@ -53,6 +53,9 @@ public:
     bool ReadAt(qint64 offset, char* data, qint64 size);
     bool WriteAt(qint64 offset, const char* data, qint64 size);
     bool Truncate(qint64 size);
+    // Makes what was written durable (fdatasync), and the file's name too
+    // when this opening created it or its folder.
+    bool Sync();
     // Removes the file from its folder while the lock is held.
     bool Unlink();
 
@@ -60,6 +63,9 @@ private:
     int fd_ = -1;
     int dirFd_ = -1;
     QByteArray name_;
+    QByteArray folder_;
+    bool created_ = false;        // the name is new: its folder is synced too
+    bool folderCreated_ = false;  // the History folder is new: its parent too
 };
 
 namespace history {

@@ -17,6 +17,8 @@
 #include "net/Outbox.h"
 #include "presence/Presence.h"
 
+#include <QPointer>
+
 namespace kestrava {
 
 tMessageWindows::tMessageWindows(const tOwn& own, const tFolders& folders, const tSettings& settings,
@@ -179,25 +181,30 @@ tHandled tMessageWindows::ReceiveDeliveryReport(const tReceived& line, bool refu
     if (!window) return {};
     // Only a report on one of our own messages counts: an unknown id (a
     // forged report, an old one, an automatic answer's -1) changes nothing.
-    bool matched = false;
+    const tWindow4Contact::tReport report{.banned = refused, .tellUser = refused && line.fields == "1"};
     try {
-        matched = window->DeliveryReport(line.messageId, refused);
-        if (matched) {
-            window->View().ScrollToEnd();
-            emit delivered(line.senderUid, line.messageId, refused);
-        }
+        if (window->DeliveryReport(line.messageId, report) == tWindow4Contact::tReportOutcome::Marked)
+            Delivered(*window, line.messageId, report);
     } catch (...) {
         // A mark that cannot be drawn leaves the conversation as it was.
     }
-    if (matched && refused && line.fields == "1") {
-        const QString text = QStringLiteral("Заблокированно сообщение для контакта '") +
-                             ServiceName(FromCp1251(contacts_.DisplayName(line.contact))) + u'\'';
-        if (service_)
-            service_->PostServiceMessage(text, true);
-        else
-            frontend_.PostServiceMessage(text, true);
-    }
     return {};
+}
+
+void tMessageWindows::Delivered(tWindow4Contact& window, int32_t id, const tWindow4Contact::tReport& report)
+{
+    window.View().ScrollToEnd();
+    emit delivered(window.Uid(), id, report.banned);
+    if (!report.tellUser) return;
+    const int contact = window.Contact();
+    const QString text =
+        QStringLiteral("Заблокированно сообщение для контакта '") +
+        ServiceName(FromCp1251(contact >= 0 ? contacts_.DisplayName(contact) : QByteArray::number(window.Uid()))) +
+        u'\'';
+    if (service_)
+        service_->PostServiceMessage(text, true);
+    else
+        frontend_.PostServiceMessage(text, true);
 }
 
 // --- shared ---------------------------------------------------------------------------------
@@ -218,9 +225,15 @@ void tMessageWindows::NoteKeyTyped()
     lastKeyTime_ = clock_.Now();
 }
 
-void tMessageWindows::RecordSent(int32_t uid, const QByteArray& text, const QDateTime& time)
+bool tMessageWindows::RecordSent(int32_t uid, int32_t id, const QByteArray& text, const QDateTime& time)
 {
-    if (history_) history_->AddHistoryEntry(tHistoryKind::Own, uid, text, time);
+    if (!history_) return false;
+    const QPointer<tMessageWindows> alive(this);
+    return history_->AddHistoryEntry(tHistoryKind::Own, uid, text, time, [alive, uid, id](bool) {
+        tWindow4Contact* window = alive ? alive->Window(uid) : nullptr;
+        if (!window) return;
+        if (const auto report = window->OwnRecordStored(id)) alive->Delivered(*window, id, *report);
+    });
 }
 
 const tWindow4Contact* tMessageWindows::MarkUnreadGroups()

@@ -94,7 +94,9 @@ public:
 
     // --- used by the windows -------------------------------------------------------------
     void NoteKeyTyped();
-    void RecordSent(int32_t uid, const QByteArray& text, const QDateTime& time);
+    // Queues the own record of a sent message; answers whether it was
+    // queued (its window then waits for it before marking the message).
+    bool RecordSent(int32_t uid, int32_t id, const QByteArray& text, const QDateTime& time);
     // Marks the groups of the contacts with unread windows as blinking;
     // answers the first unread window, null when none is.
     const tWindow4Contact* MarkUnreadGroups();
@@ -119,6 +121,8 @@ signals:
 private:
     tHandled ReceiveTyping(const tReceived& line);
     tHandled ReceiveDeliveryReport(const tReceived& line, bool refused);
+    // A report marked a message: the view, the event, the ban notice.
+    void Delivered(tWindow4Contact& window, int32_t id, const tWindow4Contact::tReport& report);
     void ConnectionOpened(int32_t uid, bool connected);
     void RefreshContactPicture(tWindow4Contact& window, bool justConnected);
     void LoadHistory(tWindow4Contact& window);

@@ -19,6 +19,7 @@
 #include "net/Outbox.h"
 #include "presence/Presence.h"
 
+#include <QPointer>
 #include <algorithm>
 
 namespace kestrava {
@@ -52,14 +53,21 @@ tHandled tReceipt::ReceiveTextMessage(const tReceived& line)
         return {.refused = true};
     }
     if (line.messageId != kAutoAnswerId) {
-        const auto it = recent_.constFind(Key(line.senderUid, line.messageId));
+        const quint64 key = Key(line.senderUid, line.messageId);
+        const auto it = recent_.constFind(key);
         if (it != recent_.constEnd()) {
             emit duplicate(line.senderUid, line.messageId);
             return *it;
         }
+        // Still being stored: this copy is answered with the first one.
+        if (const auto storing = storing_.find(key); storing != storing_.end()) {
+            ++*storing;
+            emit duplicate(line.senderUid, line.messageId);
+            return {.deferred = true};
+        }
     }
     const tHandled answer = Accept(line);
-    Remember(line, answer);
+    if (!answer.deferred) Remember(line, answer);
     return answer;
 }
 
@@ -69,30 +77,68 @@ tHandled tReceipt::Accept(const tReceived& line)
     const QByteArray text = DecodeBase64(NextField(fields));
     const int contact = line.contact;
     tContact& c = s_.contacts.ContactTable[size_t(contact)];
-    const QString name = FromCp1251(s_.contacts.DisplayName(contact));
 
     if (c.CheckSpam) {
         const tSpamVerdict verdict = IsSpam(s_.contactSettings.Settings(line.senderUid), text);
         if (verdict.spam) {
-            if (verdict.notifyUser)
+            if (verdict.notifyUser) {
+                const QString name = FromCp1251(s_.contacts.DisplayName(contact));
                 s_.service.PostServiceMessage(QStringLiteral("Блокирован спам от контакта '") + ServiceName(name) +
                                                   QStringLiteral("'.") + QChar(31) + QStringLiteral("Спам-слово: ") +
                                                   ServiceName(FromCp1251(verdict.word)),
                                               true);
+            }
             emit refused(line.senderUid, line.messageId, verdict.notifySender);
             return {.accepted = false, .senderBlocked = verdict.notifySender};
         }
     }
 
-    // Stored before it is shown: a message the history cannot take is not
-    // acknowledged, and its sender tries again later.
+    // The window is made before the record is queued: the history it loads
+    // must not hold the message it is about to show.
+    if (!s_.windows.WindowFor(line.senderUid)) return {.refused = true};
     const QDateTime now = s_.clock.Now();
-    if (line.messageId != kAutoAnswerId &&
-        !s_.history.AddHistoryEntry(tHistoryKind::Contact, line.senderUid, text, now))
+    // An automatic answer is not stored: shown and answered at once.
+    if (line.messageId == kAutoAnswerId) {
+        Show(contact, line, text, now);
+        return {};
+    }
+    const quint64 key = Key(line.senderUid, line.messageId);
+    storing_.insert(key, 1);
+    const QPointer<tReceipt> alive(this);
+    const bool queued = s_.history.StoreReceived(line.senderUid, text, now, [alive, line, text, now](bool stored) {
+        if (alive) alive->Stored(line, text, now, stored);
+    });
+    if (!queued) {
+        // The queue is full: unanswered, the message comes again later.
+        storing_.remove(key);
+        emit unstored(line.senderUid, line.messageId);
         return {.refused = true};
+    }
+    return {.deferred = true};
+}
 
+void tReceipt::Stored(const tReceived& line, const QByteArray& text, const QDateTime& time, bool stored)
+{
+    const int copies = storing_.take(Key(line.senderUid, line.messageId));
+    if (!stored) {
+        emit unstored(line.senderUid, line.messageId);
+        return;
+    }
+    // The contact may have gone meanwhile: the message is stored all the
+    // same and its sender hears so.
+    const int contact = s_.contacts.FindContactByUid(line.senderUid);
+    if (contact >= 0) Show(contact, line, text, time);
+    const tHandled answer{};
+    Remember(line, answer);
+    for (int n = 0; n < std::max(copies, 1); ++n) Reply(line, answer);
+}
+
+void tReceipt::Show(int contact, const tReceived& line, const QByteArray& text, const QDateTime& time)
+{
     tWindow4Contact* window = s_.windows.WindowFor(line.senderUid);
-    if (!window) return {.refused = true};
+    if (!window) return;
+    tContact& c = s_.contacts.ContactTable[size_t(contact)];
+    const QString name = FromCp1251(s_.contacts.DisplayName(contact));
     tWindowView& view = window->View();
     const tArrivalPresentation how = PresentArrival({.mode = s_.settings.ShowArrivedMessage,
                                                      .shown = view.IsShown(),
@@ -105,7 +151,7 @@ tHandled tReceipt::Accept(const tReceived& line)
         if (how.clearTemporarySound) window->SetTemporarySound(false);
         Present(*window, how);
         window->SetQuoteSource(text);
-        AppendMessage(view.Conversation(), tHeadingKind::Contact, name, now, text, s_.windows.Smileys());
+        AppendMessage(view.Conversation(), tHeadingKind::Contact, name, time, text, s_.windows.Smileys());
         AppendDueStatusBlock(view.Conversation(), c);
         view.ScrollToEnd();
         unread = LeftUnread(view.IsShown(), view.IsMinimized());
@@ -117,7 +163,6 @@ tHandled tReceipt::Accept(const tReceived& line)
     emit messageReceived(line.senderUid, line.messageId, text);
     if (how.sound) s_.frontend.PlaySound(QStringLiteral("Sound1"), s_.settings.Sound[1]);
     if (line.messageId != kAutoAnswerId) AutoAnswer(contact);
-    return {};
 }
 
 void tReceipt::Present(tWindow4Contact& window, const tArrivalPresentation& how)
@@ -239,7 +284,7 @@ void tReceipt::ReleaseHeld(int32_t uid)
         line.contact = s_.contacts.FindContactByUid(uid);
         if (line.contact < 0) return;
         const tHandled answer = ReceiveTextMessage(line);
-        if (!answer.refused) Reply(line, answer);
+        if (!answer.refused && !answer.deferred) Reply(line, answer);
     }
 }
 

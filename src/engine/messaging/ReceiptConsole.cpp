@@ -44,6 +44,8 @@ tReceiptConsole::tReceiptConsole(const tParts& parts, tSetIdleSource* idle, tPri
             [this](int32_t uid, int32_t id) { print_(QStringLiteral("deferred %1 %2").arg(uid).arg(id)); });
     connect(&receipt, &tReceipt::duplicate, this,
             [this](int32_t uid, int32_t id) { print_(QStringLiteral("duplicate %1 %2").arg(uid).arg(id)); });
+    connect(&receipt, &tReceipt::unstored, this,
+            [this](int32_t uid, int32_t id) { print_(QStringLiteral("unstored %1 %2").arg(uid).arg(id)); });
     connect(&receipt, &tReceipt::presented, this, [this](int32_t uid, tArrivalAction action, bool sound, bool unread) {
         print_(QStringLiteral("present %1 ").arg(uid) + ArrivalActionName(action) + u' ' + YesNo(sound) + u' ' +
                YesNo(unread));

@@ -63,11 +63,11 @@ int32_t tWindow4Contact::SendMessageText(const QByteArray& text)
                                                         0, uid_, text, address);
     if (id == 0) return 0;
     marks_.Add(id, heading);
+    if (windows_.RecordSent(uid_, id, text, now)) OwnRecordQueued(id);
     // Over an open window connection the message leaves at once rather than
     // on the next tick.
     const tWindowConnection* connection = windows_.Outbox().WindowConnection(uid_);
     if (connection && connection->IsOpen()) windows_.Outbox().PumpAll();
-    windows_.RecordSent(uid_, text, now);
     emit windows_.messageSent(uid_, id, text);
     return id;
 }
@@ -108,18 +108,35 @@ void tWindow4Contact::StopTimers()
     flashTimer_.stop();
 }
 
-bool tWindow4Contact::DeliveryReport(int32_t id, bool banned)
+tWindow4Contact::tReportOutcome tWindow4Contact::DeliveryReport(int32_t id, const tReport& report)
 {
+    if (!marks_.Has(id) || waitingReports_.contains(id)) return tReportOutcome::Unknown;
+    if (ownUnstored_.contains(id)) {
+        waitingReports_.insert(id, report);
+        return tReportOutcome::Waiting;
+    }
     const int heading = marks_.Take(id);
-    if (heading < 0) return false;
-    view_->Conversation().ReplacePicture(heading, QString::fromLatin1(banned ? kBannedPicture : kDeliveredPicture));
-    return true;
+    view_->Conversation().ReplacePicture(heading,
+                                         QString::fromLatin1(report.banned ? kBannedPicture : kDeliveredPicture));
+    return tReportOutcome::Marked;
+}
+
+std::optional<tWindow4Contact::tReport> tWindow4Contact::OwnRecordStored(int32_t id)
+{
+    ownUnstored_.remove(id);
+    const auto waiting = waitingReports_.constFind(id);
+    if (waiting == waitingReports_.constEnd()) return std::nullopt;
+    const tReport report = *waiting;
+    waitingReports_.erase(waiting);
+    if (DeliveryReport(id, report) != tReportOutcome::Marked) return std::nullopt;
+    return report;
 }
 
 void tWindow4Contact::ClearConversation()
 {
     view_->Conversation().Clear();
     marks_.Clear();
+    waitingReports_.clear();
 }
 
 void tWindow4Contact::StartFlashing()

@@ -6,10 +6,13 @@
 #include "messaging/WindowView.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kestrava {
@@ -61,9 +64,22 @@ public:
     void StopTimers();
 
     // --- delivery reports ----------------------------------------------------------
-    // Marks the message the line `id` carried; false when the id is unknown
-    // here (an old one, a cleared conversation, an automatic answer).
-    bool DeliveryReport(int32_t id, bool banned);
+    // A message shows as delivered only once its own history record is on
+    // disk too: a report that comes earlier waits for it.
+    struct tReport {
+        bool banned = false;
+        bool tellUser = false;  // the receiver said the user is blocked
+    };
+    enum class tReportOutcome { Unknown, Marked, Waiting };
+    // Marks the message the line `id` carried; Unknown when the id is unknown
+    // here (an old one, a cleared conversation, an automatic answer),
+    // Waiting while its own record is not stored yet.
+    tReportOutcome DeliveryReport(int32_t id, const tReport& report);
+    // The own record of message `id` is on disk (or was given up): a report
+    // that waited for it marks the message now and is answered.
+    std::optional<tReport> OwnRecordStored(int32_t id);
+    // The message's own record was queued and is not on disk yet.
+    void OwnRecordQueued(int32_t id) { ownUnstored_.insert(id); }
     // Empties the conversation; reports that still come mark nothing.
     void ClearConversation();
     int PendingDeliveries() const { return marks_.PendingCount(); }
@@ -114,6 +130,8 @@ private:
     const int32_t uid_;
     tWindowPlace place_;
     tDeliveryMarks marks_;
+    QSet<int32_t> ownUnstored_;
+    QHash<int32_t, tReport> waitingReports_;
     QTimer typingTimer_;  // interval 0 while no animation runs
     tTypingAnimation animation_;
     int lastKeyMs_ = 0;  // millisecond part of the last own key press

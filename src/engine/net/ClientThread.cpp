@@ -51,14 +51,16 @@ void RunClientAttempt(tNetShared& shared, const ConnectList& record, tQueueId so
         bool failed = !socket.IsOpen();
         std::optional<ConnectList> followUp;
         QByteArray current = record.line;
+        int32_t answerWait = record.answerWait;
         while (!failed && !current.isEmpty()) {
             if (!WriteAll(socket.Fd(), ComposeLine(current, shared.wireKey) + "\r\n")) {
                 failed = true;
                 break;
             }
-            if (!current.contains(":Chat")) AddWaitAnswer(shared, current, record.address, "3");
+            if (!current.contains(":Chat")) AddWaitAnswer(shared, current, record.address, "3", answerWait);
             followUp = shared.MessageQueue.TakeFollowUp(record.address);
             current = followUp ? followUp->line : QByteArray();
+            answerWait = followUp ? followUp->answerWait : 0;
         }
         if (!failed) return;
         try {

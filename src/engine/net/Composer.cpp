@@ -70,7 +70,7 @@ int32_t tOutbox::SendNetMessage(tNetMessage command, tSendMode mode, tQueueId qu
                     sent = false;
                     break;
                 }
-                AddWaitAnswer(*shared_, next->line, to, "1");
+                AddWaitAnswer(*shared_, next->line, to, "1", next->answerWait);
             }
         }
 

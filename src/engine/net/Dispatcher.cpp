@@ -73,7 +73,7 @@ tRefresh tDispatcher::DispatchNetMessage(const QByteArray& payload, const QByteA
     if (command == tNetMessage::Typing) return handled.refresh;
     const bool answered =
         outbox_.Shared().AwaitedAnswers.Take(*messageId, command ? uint8_t(*command) : kUnknownCommand);
-    if (command) Reply({*command, {}, *sender, *messageId, address, contact}, answered, handled);
+    if (command && !handled.deferred) Reply({*command, {}, *sender, *messageId, address, contact}, answered, handled);
     return handled.refresh;
 }
 

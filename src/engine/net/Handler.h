@@ -32,6 +32,9 @@ struct tHandled {
     // sender whether it is blocked.
     bool accepted = true;
     bool senderBlocked = false;
+    // The handler answers by itself later (a text message once it is
+    // stored): the dispatcher replies nothing now.
+    bool deferred = false;
     tRefresh refresh;
 };
 

@@ -84,6 +84,9 @@ public:
     // As many records as the gate lets through, one per queue and round.
     void PumpAll();
     void DailyPurgeCheck();
+    // Text messages whose answer did not come in time go back to the queue,
+    // once a second at most.
+    void ResendUnanswered();
     // More running connection threads than this close the flow gate.
     int PumpGate() const;
 
@@ -103,6 +106,7 @@ private:
     std::array<tArguments, kNetMessageCount> arguments_;
     std::map<int32_t, std::unique_ptr<tWindowConnection>> windowConnections_;
     bool purgedThisHour_ = false;
+    int32_t lastResendCheck_ = -1;
 };
 
 }  // namespace kestrava

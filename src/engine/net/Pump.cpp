@@ -7,6 +7,8 @@
 #include "net/Outbox.h"
 #include "net/WindowConnection.h"
 
+#include <algorithm>
+
 namespace kestrava {
 
 void tOutbox::SetLinkTest(std::function<bool()> linkUp)
@@ -28,15 +30,31 @@ bool tOutbox::PumpQueue(tQueueId queue)
     const bool linkUp = !linkUp_ || linkUp_();
     tWindowConnection* connection = linkUp ? shared_->OpenConnections.Find(record->address) : nullptr;
     if (connection && connection->WriteLine(record->line, shared_->wireKey)) {
-        AddWaitAnswer(*shared_, record->line, record->address, "2");
+        AddWaitAnswer(*shared_, record->line, record->address, "2", record->answerWait);
         return true;
     }
     StartClientThread(shared_, std::move(*record), queue);
     return true;
 }
 
+void tOutbox::ResendUnanswered()
+{
+    const int32_t now = clock_->SecondOfYear();
+    if (now == lastResendCheck_) return;
+    lastResendCheck_ = now;
+    for (WaitAnswer& awaited : shared_->AwaitedAnswers.TakeUnanswered(now, clock_->PreviousYearSeconds())) {
+        // The same line with the same id: a receiver that stored it already
+        // answers it as a repeat, and the report marks the same message.
+        shared_->MessageQueue.Append({.address = awaited.address,
+                                      .line = awaited.line,
+                                      .queuedAt = now,
+                                      .answerWait = std::min(awaited.answerWait * 2, kLastAnswerWait)});
+    }
+}
+
 void tOutbox::PumpAll()
 {
+    ResendUnanswered();
     const tConnectionThreads& threads = shared_->ConnectionThreads;
     if (threads.Running() > PumpGate()) return;
     std::vector<tQueueId> queues{tQueueId::Message, tQueueId::Status};

@@ -3,6 +3,7 @@
 #include "app/ErrorLog.h"
 #include "app/Frontend.h"
 #include "base/Base64.h"
+#include "base/Clock.h"
 #include "base/Cp1251.h"
 #include "base/DateTime.h"
 #include "base/Fields.h"
@@ -117,6 +118,20 @@ void tAwaitedAnswers::PurgeAllButText()
 {
     std::lock_guard lock(mutex_);
     std::erase_if(records_, [](const WaitAnswer& r) { return r.command != uint8_t(tNetMessage::TextMessage); });
+}
+
+std::vector<WaitAnswer> tAwaitedAnswers::TakeUnanswered(int32_t secondOfYear, int32_t previousYearSeconds)
+{
+    std::vector<WaitAnswer> due;
+    std::lock_guard lock(mutex_);
+    std::erase_if(records_, [&](WaitAnswer& r) {
+        if (r.command != uint8_t(tNetMessage::TextMessage) || r.answerWait <= 0) return false;
+        if (!IsDue({.queuedAt = r.sentAt, .retryInterval = r.answerWait}, secondOfYear, previousYearSeconds))
+            return false;
+        due.push_back(std::move(r));
+        return true;
+    });
+    return due;
 }
 
 int tAwaitedAnswers::Count() const
@@ -278,7 +293,8 @@ tQueue& tNetShared::Queue(tQueueId id)
     return FileQueue;
 }
 
-void AddWaitAnswer(tNetShared& shared, const QByteArray& line, const QByteArray& address, const char* tag)
+void AddWaitAnswer(tNetShared& shared, const QByteArray& line, const QByteArray& address, const char* tag,
+                   int32_t answerWait)
 {
     try {
         QByteArray rest = line;
@@ -307,7 +323,10 @@ void AddWaitAnswer(tNetShared& shared, const QByteArray& line, const QByteArray&
         const auto messageId = ParseInt32(id);
         // Automatic answers carry id -1 and are never acknowledged.
         if (!messageId || *messageId == -1) return;
-        shared.AwaitedAnswers.Append({address, *messageId, line, command ? uint8_t(*command) : kUnknownCommand});
+        const bool text = command == tNetMessage::TextMessage;
+        shared.AwaitedAnswers.Append({address, *messageId, line, command ? uint8_t(*command) : kUnknownCommand,
+                                      text && shared.clock ? shared.clock->SecondOfYear() : 0,
+                                      text ? (answerWait > 0 ? answerWait : kFirstAnswerWait) : 0});
         shared.Diagnostics.Log(QStringLiteral("Adding ") + QLatin1String(tag) + QStringLiteral(" :  ") +
                                FromCp1251(line));
     } catch (...) {

@@ -27,6 +27,9 @@ struct ConnectList {
     int32_t messageId = 0;      // as given to the composer; 0 marks a new request
     int32_t queuedAt = 0;       // second of the year when queued
     int32_t retryInterval = 0;  // seconds to wait after queuedAt
+    // A text message sent again because no answer came: how long to wait for
+    // the answer this time (0: the first wait).
+    int32_t answerWait = 0;
 };
 
 enum class tQueueId : uint8_t { Message, Status, Handshake, File };
@@ -76,7 +79,15 @@ struct WaitAnswer {
     int32_t messageId = 0;
     QByteArray line;
     uint8_t command = kUnknownCommand;
+    int32_t sentAt = 0;      // second of the year when written
+    int32_t answerWait = 0;  // seconds after which a text message is sent again
 };
+
+// A text message whose answer does not come (its receiver was killed, or
+// could not store it and stays silent) is sent again after this long, then
+// after twice as long each time, up to the last wait.
+inline constexpr int32_t kFirstAnswerWait = 60;
+inline constexpr int32_t kLastAnswerWait = 3840;
 
 class tAwaitedAnswers {
 public:
@@ -85,6 +96,9 @@ public:
     bool Take(int32_t messageId, uint8_t command);
     // Removes every record whose command is not TextMessage.
     void PurgeAllButText();
+    // Removes and answers the TextMessage records whose answer has been
+    // awaited for their whole wait.
+    std::vector<WaitAnswer> TakeUnanswered(int32_t secondOfYear, int32_t previousYearSeconds);
     int Count() const;
     std::vector<WaitAnswer> Snapshot() const;
     void Clear();
@@ -198,7 +212,9 @@ struct tNetShared {
 
 // Records a sent line as awaiting an answer, unless its command never gets
 // one. The tag tells the diagnostics log which path sent it.
-void AddWaitAnswer(tNetShared& shared, const QByteArray& line, const QByteArray& address, const char* tag);
+// `answerWait` is the wait of a text message sent again (0: the first).
+void AddWaitAnswer(tNetShared& shared, const QByteArray& line, const QByteArray& address, const char* tag,
+                   int32_t answerWait = 0);
 
 // Whether a queued MultiMessage line has outlived its urgency.
 bool MultiMessageExpired(const QByteArray& line, const QDateTime& now);

@@ -31,7 +31,7 @@ enum class tTickStage : uint8_t {
     ContactPopup,  // the contact pop-up closes when the mouse left it
     IdleDetection,
     ScanEnd,  // the supervisor's own: RefreshContactsAfterPing
-    History,  // one pending history record is written
+    History,  // none now: the history has a writer thread of its own
     ReceivedFiles,
     Relay,
     ReceivedFileProcessing,

@@ -72,7 +72,7 @@ tSession::tSession(tSessionConfig config, QObject* parent)
     history_ = std::make_unique<tHistory>(
         config_.folders, config_.uid, config_.historyKey.isEmpty() ? PlainHistoryKey(config_.uid) : config_.historyKey,
         *clock_, *errorLog_, *frontend_);
-    AttachHistory(*history_, *contacts_, *supervisor_, departure_);
+    AttachHistory(*history_, *contacts_, departure_);
     messageWindows_->SetHistory(history_.get());
     // A contact the list lost has no window left, nor a connection for one.
     connect(&contacts_->File(), &tContactsFile::vanished, this,

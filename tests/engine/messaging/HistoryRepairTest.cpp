@@ -3,6 +3,7 @@
 #include "messaging/History.h"
 #include "messaging/HistoryIndex.h"
 #include "support/HistoryWorkspace.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -126,6 +127,41 @@ TEST_F(HistoryRepair, DamagedFilesReadSafelyAndAreMendedByTheNextAppend)
         EXPECT_EQ(Texts(ws.history->ReadHistory(kContact, tHistoryMode::Last20)), c.appended);
     }
     EXPECT_EQ(end, sound.size());
+}
+
+TEST_F(HistoryRepair, FilesAreMendedAtTheStartAndBeforeTheyAreFirstRead)
+{
+    // What another program reading the file sees: a header whose slots lead
+    // to the file's end through whole records.
+    auto looksSound = [&](int32_t number) {
+        tHistoryFile file;
+        if (file.Open(ws.File(number), tHistoryFile::tAccess::Read) != tHistoryStatus::Ok) return false;
+        return history::LooksSound(file, file.Size(), number == MultiHistoryNumber);
+    };
+    auto damage = [&](int32_t number, qint64 chop, bool oldHeader) {
+        QByteArray file = sound;
+        if (oldHeader) file.replace(0, 160, afterThree.left(160));
+        file.chop(chop);
+        ws.Put(number, file);
+    };
+    const int32_t numbers[] = {kContact, tHistoryWorkspace::kOtherContact, 45678901};
+    damage(numbers[0], 5, false);  // torn last record
+    damage(numbers[1], 0, true);   // the header fell behind the records
+    damage(numbers[2], 0, false);  // sound already
+    for (int32_t number : numbers) EXPECT_EQ(looksSound(number), number == numbers[2]);
+
+    // At the start the writer mends them all, with nothing to write.
+    test::tRecordingFrontend frontend;
+    tHistory started(ws.folders, tHistoryWorkspace::kOwnUid, tHistoryWorkspace::kKey, ws.clock, ws.log, frontend);
+    started.StartWriter();
+    for (int32_t number : numbers) EXPECT_TRUE(test::WaitFor([&] { return looksSound(number); })) << number;
+    EXPECT_EQ(Texts(started.ReadHistory(kContact, tHistoryMode::All)), Numbered({1, 2, 3, 4}));
+
+    // Without a writer, the first reading mends the file before it reads it.
+    damage(numbers[1], 0, true);
+    tHistory reader(ws.folders, tHistoryWorkspace::kOwnUid, tHistoryWorkspace::kKey, ws.clock, ws.log, frontend);
+    EXPECT_EQ(Texts(reader.ReadHistory(numbers[1], tHistoryMode::Last20)), Numbered({1, 2, 3, 4, 5}));
+    EXPECT_TRUE(looksSound(numbers[1]));
 }
 
 TEST_F(HistoryRepair, LinksAndOtherFileKindsAreRefused)

@@ -4,9 +4,12 @@
 #include "base/Rc6.h"
 #include "messaging/History.h"
 #include "support/HistoryWorkspace.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QDir>
+#include <QThread>
 #include <QtEndian>
 
 using namespace kestrava;
@@ -228,8 +231,9 @@ TEST_F(HistoryStore, FlushKeepsTheOrderAcrossFiles)
         history.AddHistoryEntry(tHistoryKind::Contact, n % 2 ? kContact : kOther, "message " + QByteArray::number(n));
         history.AddHistoryEntry(tHistoryKind::Service, 0, "service " + QByteArray::number(n));
     }
-    history.FlushHistoryStep();
+    EXPECT_EQ(history.FlushNow(), 12);
     EXPECT_EQ(history.QueueLength(), 0u);
+    EXPECT_EQ(history.SyncCount(), 3) << "one flush per file, not per record";
     EXPECT_EQ(Texts(history.ReadHistory(kContact, tHistoryMode::All)),
               (QList<QByteArray>{"message 1", "message 3", "message 5"}));
     EXPECT_EQ(Texts(history.ReadHistory(kOther, tHistoryMode::All)),
@@ -251,20 +255,20 @@ TEST_F(HistoryStore, QueueIsBounded)
 TEST_F(HistoryStore, FileInUseDelaysTheWriteAndTheRead)
 {
     history.AddHistoryEntry(tHistoryKind::Contact, kContact, "first");
-    history.FlushHistoryStep();
+    history.FlushNow();
     history.AddHistoryEntry(tHistoryKind::Contact, kContact, "second");
     {
         // Another open file of this very process holds the lock, as the
         // viewer or another program would.
         tHistoryFile holder;
         ASSERT_EQ(holder.Open(ws.File(kContact), tHistoryFile::tAccess::Write), tHistoryStatus::Ok);
-        history.FlushHistoryStep();
+        EXPECT_EQ(history.FlushNow(), 0);
         EXPECT_EQ(history.QueueLength(), 1u);
         EXPECT_EQ(history.ReadHistory(kContact, tHistoryMode::All).status, tHistoryStatus::InUse);
         EXPECT_EQ(history.DeleteHistory(kContact), tHistoryStatus::InUse);
     }
     EXPECT_EQ(ws.Errors(8), 0);  // in use is no failure
-    history.FlushHistoryStep();
+    history.FlushNow();
     EXPECT_EQ(history.QueueLength(), 0u);
     EXPECT_EQ(Texts(history.ReadHistory(kContact, tHistoryMode::All)), (QList<QByteArray>{"first", "second"}));
 }
@@ -298,7 +302,7 @@ TEST_F(HistoryStore, DepartureWritesTheQueueBeforeDiscardingIt)
     EXPECT_EQ(ws.Errors(8), 1);
 }
 
-TEST_F(HistoryStore, WritingStopsAfterSeventyFailuresWithOneWarningAfterTheTick)
+TEST_F(HistoryStore, WhatCannotBeWrittenIsNeverWrittenOffAndTheUserIsToldOnce)
 {
     // A regular file where the History folder should be: nothing can be
     // written.
@@ -306,23 +310,55 @@ TEST_F(HistoryStore, WritingStopsAfterSeventyFailuresWithOneWarningAfterTheTick)
     QFile(ws.folders.HistoryFolder(kOwn)).open(QIODevice::WriteOnly);
     history.SetNameOf([](int32_t uid) { return uid == kContact ? QStringLiteral("Вася") : QString(); });
 
-    history.AddHistoryEntry(tHistoryKind::Contact, kContact, "never stored");
-    for (int tick = 0; tick < tHistory::kMaxTries; ++tick) history.FlushHistoryStep();
-    EXPECT_FALSE(history.HistoryWritingOff());
-    history.FlushHistoryStep();
-    EXPECT_TRUE(history.HistoryWritingOff());
-    EXPECT_EQ(ws.Errors(8), tHistory::kMaxTries + 1);
-    EXPECT_TRUE(ws.frontend.dialogs.empty());  // not inside the tick
+    QList<bool> own, received;
+    ASSERT_TRUE(history.AddHistoryEntry(tHistoryKind::Own, kContact, "sent", {}, [&](bool ok) { own << ok; }));
+    ASSERT_TRUE(history.StoreReceived(kContact, "arrived", ws.clock.Now(), [&](bool ok) { received << ok; }));
+    for (int tries = 0; tries < 100; ++tries) EXPECT_EQ(history.FlushNow(), 0);
+    EXPECT_TRUE(ws.frontend.dialogs.empty()) << "not inside the write";
     QCoreApplication::processEvents();
+    // The contact's message is given up at once, unacknowledged, so that its
+    // sender sends it again; the own one waits for the disk, however long.
+    EXPECT_EQ(received, QList<bool>{false});
+    EXPECT_TRUE(own.isEmpty());
+    EXPECT_EQ(history.QueueLength(), 1u);
+    EXPECT_TRUE(history.WriteFailed());
     ASSERT_EQ(ws.frontend.dialogs.size(), 1u);
     EXPECT_TRUE(ws.frontend.dialogs[0].text.contains(QStringLiteral("\r\n'Вася'\r\n")));
     EXPECT_EQ(ws.frontend.dialogs[0].kind, tDialogKind::Warning);
+    EXPECT_TRUE(history.AddHistoryEntry(tHistoryKind::Contact, kContact, "still taken"));
 
-    history.FlushHistoryStep();
-    EXPECT_FALSE(history.AddHistoryEntry(tHistoryKind::Contact, kContact, "refused"));
-    EXPECT_FALSE(history.WriteHistoryEntry(tHistoryKind::Contact, kContact, "refused", ws.clock.Now()));
+    // The folder comes back: what was kept is written, in order.
+    QFile::remove(ws.folders.HistoryFolder(kOwn));
+    EXPECT_EQ(history.FlushNow(), 2);
     QCoreApplication::processEvents();
-    EXPECT_EQ(ws.frontend.dialogs.size(), 1u);
+    EXPECT_EQ(own, QList<bool>{true});
+    EXPECT_EQ(Texts(history.ReadHistory(kContact, tHistoryMode::All)), (QList<QByteArray>{"sent", "still taken"}));
+    EXPECT_EQ(ws.frontend.dialogs.size(), 1u) << "told once";
+}
+
+TEST_F(HistoryStore, TheWriterStoresABurstWithOneFlushAndAnswersOnTheMainThread)
+{
+    history.StartWriter();
+    constexpr int kBurst = 200;
+    int stored = 0;
+    bool onMainThread = true;
+    {
+        // The file is held while the burst comes, so that it is all queued
+        // when the writer gets the file: one append, one flush.
+        tHistoryFile holder;
+        ASSERT_EQ(holder.Open(ws.File(kContact), tHistoryFile::tAccess::Write), tHistoryStatus::Ok);
+        for (int n = 1; n <= kBurst; ++n)
+            ASSERT_TRUE(
+                history.StoreReceived(kContact, "message " + QByteArray::number(n), ws.clock.Now(), [&](bool ok) {
+                    stored += ok;
+                    onMainThread &= QThread::currentThread() == QCoreApplication::instance()->thread();
+                }));
+    }
+    ASSERT_TRUE(test::WaitFor([&] { return stored == kBurst; }));
+    EXPECT_TRUE(onMainThread);
+    // A try of the writer between two records of the burst may split it once.
+    EXPECT_LE(history.SyncCount(), 2);
+    EXPECT_EQ(Texts(history.ReadHistory(kContact, tHistoryMode::All)), Numbered(1, kBurst));
 }
 
 TEST_F(HistoryStore, ShortFilesAreDeletedOnReading)

@@ -175,6 +175,9 @@ TEST_F(MessageWindowsTest, EachDeliveryReportMarksItsOwnMessageInAnyOrder)
         ids.push_back(WindowB().SendTypedMessage(Typed(QString::fromLatin1(text)), false).id);
     }
     auto picture = [&](int message) { return ViewB().Items()[size_t(headings[size_t(message)])].text; };
+    // A message is marked once its own record is on disk too.
+    ASSERT_TRUE(test::WaitFor([&] { return A().History().QueueLength() == 0; }));
+    QCoreApplication::processEvents();
 
     Report(ids[2], "Ok");
     Report(ids[0], "TextIsSpam:0");
@@ -203,7 +206,8 @@ TEST_F(MessageWindowsTest, EachDeliveryReportMarksItsOwnMessageInAnyOrder)
     EXPECT_EQ(delivered.count(), 3) << "a cleared conversation has nothing to mark";
     const int32_t later = WindowB().SendTypedMessage(Typed("five"), false).id;
     Report(later, "Ok");
-    EXPECT_EQ(ViewB().Items()[0].text, QLatin1String(kDeliveredPicture));
+    // Marked at once, or as soon as its own record is on disk.
+    EXPECT_TRUE(test::WaitFor([&] { return ViewB().Items()[0].text == QLatin1String(kDeliveredPicture); }));
 }
 
 TEST_F(MessageWindowsTest, TypingNoticesFollowTheirRules)

@@ -169,13 +169,26 @@ protected:
         S().Contacts().SetStatus(a_->Find(kUidB), tStatusesOnline::Online);
         QCoreApplication::processEvents();
     }
-    // A line from B as A's dispatcher gets it.
+    // A line from B as A's dispatcher gets it, and what it stores written.
     void FromB(int32_t id, const QByteArray& rest, int32_t sender = kUidB)
+    {
+        Dispatch(id, rest, sender);
+        Settle();
+    }
+    void Dispatch(int32_t id, const QByteArray& rest, int32_t sender = kUidB)
     {
         S().Dispatcher().DispatchNetMessage(QByteArray::number(S().OwnUid()) + ':' + QByteArray::number(id) + ':' +
                                                 QByteArray::number(sender) + ':' + rest,
                                             "127.0.0.3");
     }
+    // The history writer is done, and its answers have reached the receipt.
+    void Settle()
+    {
+        EXPECT_TRUE(test::WaitFor([&] { return S().History().QueueLength() == 0; }));
+        QCoreApplication::processEvents();
+    }
+    // The records of a history file.
+    size_t Records(int32_t number) { return S().History().ReadHistory(number, tHistoryMode::All).records.size(); }
     void Text(int32_t id, const QString& text, int32_t sender = kUidB)
     {
         FromB(id, "TextMessage:" + EncodeBase64(ToCp1251(text)), sender);
@@ -220,7 +233,7 @@ TEST_F(ReceiptTest, AMessageIsStoredShownUnreadSoundedAndAnsweredOkWithItsId)
     Text(4242, QStringLiteral("Привет"));
 
     EXPECT_EQ(Queued("Ok"), QStringList{QStringLiteral("4242:")});
-    EXPECT_EQ(S().History().QueueLength(), 1u);
+    EXPECT_EQ(Records(kUidB), 1u);
     ASSERT_NE(WindowB(), nullptr);
     EXPECT_TRUE(ViewB().IsShown());
     EXPECT_TRUE(ViewB().IsMinimized()) << "smOnTaskBar shows it minimized";
@@ -287,13 +300,16 @@ TEST_F(ReceiptTest, SpamIsRefusedWithTheSenderFlagAndNothingStoredOrShown)
     const tCase cases[] = {{true, true, QStringLiteral("1")}, {false, false, QStringLiteral("0")}};
     int32_t id = 500;
     for (const tCase& c : cases) {
+        const size_t service = Records(ServiceHistoryNumber);
         SetSpam(c.tellContact, c.tellMe);
         a_->frontend.serviceMessages.clear();
         ++id;
         Text(id, QStringLiteral("Купи слона: купи!"));
         EXPECT_TRUE(Queued("Ok").isEmpty());
         EXPECT_TRUE(Queued("TextIsSpam").contains(QString::number(id) + u':' + c.answer));
-        EXPECT_EQ(S().History().QueueLength(), c.tellMe ? 1u : 0u) << "only the service message is logged";
+        Settle();
+        EXPECT_EQ(Records(ServiceHistoryNumber) - service, c.tellMe ? 1u : 0u) << "only the service message is logged";
+        EXPECT_EQ(Records(kUidB), 0u);
         EXPECT_EQ(WindowB(), nullptr);
         if (c.tellMe) {
             ASSERT_EQ(a_->frontend.serviceMessages.size(), 1);
@@ -303,7 +319,6 @@ TEST_F(ReceiptTest, SpamIsRefusedWithTheSenderFlagAndNothingStoredOrShown)
         } else {
             EXPECT_TRUE(a_->frontend.serviceMessages.isEmpty());
         }
-        S().History().ClearHistoryQueue();
     }
     // The filter off: the same words pass.
     tContactSettings off = S().ContactSettings().Settings(kUidB);
@@ -354,7 +369,7 @@ TEST_F(ReceiptTest, AutomaticAnswerOnlyWhileIdleAndNeverToAnAutomaticAnswer)
     S().Settings().ResponseWithStatus2 = QStringLiteral("x");
     Text(6, QStringLiteral("а теперь?"));
     EXPECT_EQ(answers().size(), 2) << "answers switched off";
-    EXPECT_EQ(S().History().QueueLength(), 6u) << "the automatic answer that arrived is not logged";
+    EXPECT_EQ(Records(kUidB), 6u) << "the automatic answer that arrived is not logged";
 }
 
 TEST_F(ReceiptTest, ADuplicateIsAnsweredAgainButNotShownStoredOrAnswered)
@@ -370,7 +385,7 @@ TEST_F(ReceiptTest, ADuplicateIsAnsweredAgainButNotShownStoredOrAnswered)
     Text(77, QStringLiteral("один раз"));
     EXPECT_EQ(Queued("Ok"), (QStringList{QStringLiteral("77:"), QStringLiteral("77:")}));
     EXPECT_EQ(duplicates, 1);
-    EXPECT_EQ(S().History().QueueLength(), 1u);
+    EXPECT_EQ(Records(kUidB), 1u);
     EXPECT_EQ(Queued("TextMessage").size(), 1);
     EXPECT_EQ(a_->frontend.sounds.filter(QStringLiteral("Sound1 ")).size(), 1);
 
@@ -393,13 +408,14 @@ TEST_F(ReceiptTest, AMessageFromANonContactWaitsForTheHandshake)
     EXPECT_TRUE(Queued("Ok").isEmpty()) << "not acknowledged, so not lost";
     EXPECT_EQ(Queued("Welcome", tQueueId::Handshake).size(), 1) << "greeted once";
     EXPECT_EQ(S().Receipt().HeldCount(), 2u);
-    EXPECT_EQ(S().History().QueueLength(), 0u);
+    EXPECT_EQ(Records(kStranger), 0u);
 
     S().Contacts().PlaceContact(kStranger, "user4", "Office", "127.0.0.3", true, "General");
     S().Contacts().SetStatus(a_->Find(kStranger), tStatusesOnline::Online);
     ASSERT_TRUE(test::WaitFor([&] { return S().Receipt().HeldCount() == 0; }));
+    ASSERT_TRUE(test::WaitFor([&] { return Queued("Ok").size() == 2; }));
     EXPECT_EQ(Queued("Ok"), (QStringList{QStringLiteral("901:"), QStringLiteral("902:")}));
-    EXPECT_EQ(S().History().QueueLength(), 2u);
+    EXPECT_EQ(Records(kStranger), 2u);
 
     // The list is bounded: a flood of strangers keeps only the newest.
     for (int i = 0; i < int(tReceipt::kMaxHeld) + 10; ++i) Text(i + 1, QStringLiteral("x"), 50000000 + i);
@@ -413,7 +429,7 @@ TEST_F(ReceiptTest, BadTextsAreAcceptedWithoutHarm)
     int32_t id = 300;
     for (const QByteArray& body : bodies) FromB(++id, body);
     EXPECT_EQ(Queued("Ok").size(), 4);
-    EXPECT_EQ(S().History().QueueLength(), 4u);
+    EXPECT_EQ(Records(kUidB), 4u);
 }
 
 TEST_F(ReceiptTest, ReportsMarkOnlyOurOwnMessagesByTheirIds)
@@ -442,15 +458,49 @@ TEST_F(ReceiptTest, ReportsMarkOnlyOurOwnMessagesByTheirIds)
     EXPECT_EQ(a_->frontend.serviceMessages.size(), 1) << "a report comes once";
 }
 
+TEST_F(ReceiptTest, NothingIsShownOrAnsweredBeforeItIsStoredAndAReportWaitsForTheOwnRecord)
+{
+    tWindow4Contact* window = S().MessageWindows().WindowFor(kUidB);
+    ASSERT_NE(window, nullptr);
+    int32_t sent = 0;
+    QList<int32_t> delivered;
+    QObject::connect(&S().MessageWindows(), &tMessageWindows::delivered,
+                     [&](int32_t, int32_t id, bool) { delivered << id; });
+    {
+        // The file is held elsewhere: neither record can be written yet.
+        tHistoryFile holder;
+        ASSERT_EQ(holder.Open(S().History().FilePath(kUidB), tHistoryFile::tAccess::Write), tHistoryStatus::Ok);
+        sent = window->SendMessageText("mine");
+        ASSERT_NE(sent, 0);
+        Dispatch(sent, "Ok");
+        Dispatch(31, "TextMessage:" + EncodeBase64("theirs"));
+        Dispatch(31, "TextMessage:" + EncodeBase64("theirs"));  // sent again meanwhile
+        test::WaitFor([] { return false; }, 100);
+        EXPECT_TRUE(delivered.isEmpty()) << "the report waits for the own record";
+        EXPECT_EQ(window->PendingDeliveries(), 1);
+        EXPECT_TRUE(Queued("Ok").isEmpty()) << "not stored, not answered";
+        EXPECT_FALSE(ViewB().Recorder().PlainText().contains(QStringLiteral("theirs")));
+    }
+    Settle();
+    EXPECT_EQ(delivered, QList<int32_t>{sent});
+    EXPECT_EQ(ViewB().Recorder().Lines().filter(QStringLiteral("zMessageDelivered")).size(), 1);
+    EXPECT_EQ(Queued("Ok"), (QStringList{QStringLiteral("31:"), QStringLiteral("31:")})) << "each copy answered";
+    EXPECT_EQ(ViewB().Recorder().PlainText().count(QStringLiteral("theirs")), 1);
+    EXPECT_EQ(Records(kUidB), 2u);
+}
+
 TEST_F(ReceiptTest, ServiceMessagesAreAlwaysLoggedAndSoundAtMostOnceASecond)
 {
+    const size_t before = Records(ServiceHistoryNumber);
     S().Service().PostServiceMessage(QStringLiteral("только в журнал"), false);
     EXPECT_TRUE(a_->frontend.serviceMessages.isEmpty());
-    EXPECT_EQ(S().History().QueueLength(), 1u);
+    Settle();
+    EXPECT_EQ(Records(ServiceHistoryNumber) - before, 1u);
 
     for (int i = 0; i < 5; ++i) S().Service().PostServiceMessage(QStringLiteral("поток %1").arg(i), true);
     EXPECT_EQ(a_->frontend.serviceMessages.size(), 5);
-    EXPECT_EQ(S().History().QueueLength(), 6u);
+    Settle();
+    EXPECT_EQ(Records(ServiceHistoryNumber) - before, 6u);
     EXPECT_EQ(a_->frontend.sounds.filter(QStringLiteral("Sound7")).size(), 1);
     a_->clock->Advance(1);
     S().Service().PostServiceMessage(QStringLiteral("позже"), true);
@@ -469,7 +519,7 @@ TEST_F(ReceiptTest, AnecdotesShowByTheSettingAndTheAdministratorLogsTheSender)
     };
     const tCase cases[] = {{true, false}, {false, true}, {true, true}, {false, false}};
     for (const tCase& c : cases) {
-        S().History().ClearHistoryQueue();
+        const size_t service = Records(ServiceHistoryNumber);
         a_->frontend.sounds.clear();
         S().Settings().ShowAnecdote = c.show;
         S().Settings().SysAdmin = c.admin ? QString::fromLatin1(S().Presence().ComputerName().toLower()) : QString();
@@ -486,7 +536,7 @@ TEST_F(ReceiptTest, AnecdotesShowByTheSettingAndTheAdministratorLogsTheSender)
         EXPECT_EQ(shown[0], c.show);
         EXPECT_EQ(text, QStringLiteral("Штирлиц шёл"));
         EXPECT_EQ(a_->frontend.sounds.filter(QStringLiteral("Sound10")).size(), c.show ? 1 : 0);
-        EXPECT_EQ(S().History().QueueLength(), c.admin ? 1u : 0u);
+        EXPECT_EQ(Records(ServiceHistoryNumber) - service, c.admin ? 1u : 0u);
     }
     EXPECT_TRUE(Queued("Ok").isEmpty()) << "an anecdote is not answered";
 }

@@ -257,6 +257,35 @@ TEST_F(QueueTest, AFollowUpLostByAClosingPeerGoesBackToTheHead)
     for (size_t i = 1; i + 1 < left.size(); ++i) EXPECT_EQ(left[i].retryInterval, 0);
 }
 
+TEST_F(QueueTest, AnUnansweredTextIsSentAgainWithItsIdAfterDoublingWaits)
+{
+    // Its receiver was killed, or could not store it and stays silent.
+    const QByteArray line = "30000003:77:20000002:TextMessage:aGk=";
+    AddWaitAnswer(Shared(), line, "127.0.0.9", "t");
+    AddWaitAnswer(Shared(), "30000003:78:20000002:Welcome", "127.0.0.9", "t");  // no text: never sent again
+    for (int32_t wait : {60, 120, 240}) {
+        a_->clock->Advance(wait - 1);
+        A().Outbox().ResendUnanswered();
+        EXPECT_TRUE(Shared().MessageQueue.IsEmpty()) << wait;
+        a_->clock->Advance(1);
+        A().Outbox().ResendUnanswered();
+        ASSERT_EQ(Shared().MessageQueue.Count(), 1) << wait;
+        const ConnectList again = Shared().MessageQueue.Snapshot()[0];
+        EXPECT_EQ(again.line, line) << "the same id, so that a receiver that has it answers a repeat";
+        EXPECT_EQ(again.retryInterval, 0) << "due at once";
+        EXPECT_EQ(again.answerWait, 2 * wait);
+        // As the pump would: written again, awaited again with the longer wait.
+        Shared().MessageQueue.Clear();
+        AddWaitAnswer(Shared(), again.line, again.address, "t", again.answerWait);
+    }
+    EXPECT_EQ(Shared().AwaitedAnswers.Count(), 2);
+    // Its answer ends it.
+    Shared().AwaitedAnswers.Take(77, uint8_t(tNetMessage::Ok));
+    a_->clock->Advance(10000);
+    A().Outbox().ResendUnanswered();
+    EXPECT_TRUE(Shared().MessageQueue.IsEmpty());
+}
+
 TEST_F(QueueTest, TheDailyPurgeKeepsOnlyTextAnswersOncePerHour)
 {
     Shared().AwaitedAnswers.Append({"127.0.0.3", 1, "0:1:2:Welcome:x", uint8_t(tNetMessage::Welcome)});
