@@ -1,5 +1,7 @@
 #include "messaging/HistoryFile.h"
 
+#include "base/RegularFile.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -33,13 +35,20 @@ tHistoryStatus tHistoryFile::Open(const QString& path, tAccess access)
     created_ = folderCreated_ = false;
     const bool create = access == tAccess::Write;
     const bool alone = access != tAccess::Read;
+    // Histories are private to the user, or to the workstation's group of
+    // users in a shared data folder; never to others, whatever the umask.
+    // The History folder may not exist yet: its parent, the user folder,
+    // tells whether the data folder is shared.
+    const QString userFolder = QFile::decodeName(folder).section(u'/', 0, -2);
+    const unsigned fileMode = FileModeFor(userFolder.isEmpty() ? QStringLiteral("/") : userFolder);
+    const unsigned folderMode = fileMode == 0660u ? 0770u : 0700u;
 
     // A file removed or replaced between its opening and its locking is
     // opened again, so that no record goes into a file nobody will read.
     for (int attempt = 0; attempt < 3; ++attempt) {
         Close();
         dirFd_ = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (dirFd_ < 0 && errno == ENOENT && create && ::mkdir(folder.constData(), 0777) == 0) {
+        if (dirFd_ < 0 && errno == ENOENT && create && ::mkdir(folder.constData(), folderMode) == 0) {
             folderCreated_ = true;
             dirFd_ = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         }
@@ -54,9 +63,9 @@ tHistoryStatus tHistoryFile::Open(const QString& path, tAccess access)
                            : alone ? O_RDWR
                                    : O_RDONLY) |
                           O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-        fd_ = ::openat(dirFd_, name_.constData(), create ? flags | O_EXCL : flags, 0666);
+        fd_ = ::openat(dirFd_, name_.constData(), create ? flags | O_EXCL : flags, fileMode);
         if (fd_ >= 0 && create) created_ = true;
-        if (fd_ < 0 && create && errno == EEXIST) fd_ = ::openat(dirFd_, name_.constData(), flags, 0666);
+        if (fd_ < 0 && create && errno == EEXIST) fd_ = ::openat(dirFd_, name_.constData(), flags, fileMode);
         if (fd_ < 0) {
             const int error = errno;
             Close();
