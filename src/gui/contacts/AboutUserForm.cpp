@@ -17,7 +17,10 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QGridLayout>
 #include <QLineEdit>
+#include <QScreen>
+#include <algorithm>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -103,12 +106,21 @@ TAboutUserForm::TAboutUserForm(tProfiles& profiles, tContacts& contacts, tFronte
     auto* sex = new QHBoxLayout;
     for (QLabel* label : {TurnMale, ImageMale, TurnFemale, ImageFemale}) sex->addWidget(label);
     sex->addStretch();
-    auto* birthday = new QHBoxLayout;
-    birthday->addWidget(ComboDay);
-    birthday->addWidget(ComboMonth);
-    birthday->addWidget(EditYear);
-    birthday->addWidget(ButtonResetDate);
-    birthday->addStretch();
+    // Each box says what it holds, in small print above it.
+    auto* birthday = new QGridLayout;
+    birthday->setVerticalSpacing(0);
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    const char* const captions[] = {"день", "месяц", "год"};
+    const QWidget* const boxes[] = {ComboDay, ComboMonth, EditYear};
+    for (int column = 0; column < 3; ++column) {
+        auto* caption = new QLabel(QString::fromUtf8(captions[column]), this);
+        caption->setFont(small);
+        birthday->addWidget(caption, 0, column);
+        birthday->addWidget(const_cast<QWidget*>(boxes[column]), 1, column);
+    }
+    birthday->addWidget(ButtonResetDate, 1, 3);
+    birthday->setColumnStretch(4, 1);
     auto* fields = new QFormLayout;
     fields->addRow(QStringLiteral("Группа:"), EditGroup);
     fields->addRow(QStringLiteral("Ник:"), EditNick);
@@ -125,8 +137,10 @@ TAboutUserForm::TAboutUserForm(tProfiles& profiles, tContacts& contacts, tFronte
     bigButtons->addWidget(ButtonChooseBig);
     bigButtons->addWidget(ButtonClearBig);
     auto* pictures = new QVBoxLayout;
+    pictures->addWidget(new QLabel(QStringLiteral("Картинка:"), this));
     pictures->addWidget(ImageSmall, 0, Qt::AlignHCenter);
     pictures->addLayout(smallButtons);
+    pictures->addWidget(new QLabel(QStringLiteral("Фотография:"), this));
     pictures->addWidget(ImageBig, 0, Qt::AlignHCenter);
     pictures->addLayout(bigButtons);
     pictures->addStretch();
@@ -197,6 +211,12 @@ void TAboutUserForm::SetEditable(bool own)
         control->setEnabled(own);
     EditGroup->setReadOnly(true);
     EditNick->setReadOnly(own);  // the own nickname is the settings' business
+    // A box that cannot be edited looks it: the window's colour, not a page's.
+    for (QLineEdit* edit : {EditGroup, EditNick, EditAppointment, EditPhone, EditYear}) {
+        QPalette palette = this->palette();
+        if (edit->isReadOnly()) palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+        edit->setPalette(palette);
+    }
     const QString chooseText = own ? QStringLiteral("Выбрать картинку") : QStringLiteral("Сохранить копию");
     ButtonChooseSmall->setText(chooseText);
     ButtonChooseBig->setText(chooseText);
@@ -231,6 +251,7 @@ void TAboutUserForm::PrepareOwn(const tOwnUser& user, int thisYear)
     MemoAbout->setPlainText(about.aboutSelf);
     ShowSmall(profiles_.OwnSmallPicture());
     ShowBig(profiles_.OwnBigPhoto());
+    FitTexts();
 }
 
 void TAboutUserForm::PrepareContact(int32_t uid)
@@ -257,6 +278,26 @@ void TAboutUserForm::PrepareContact(int32_t uid)
     // the cached one is current.
     profiles_.OpenContactProfile(uid);
     ShowBig(profiles_.ContactBigPhoto(uid));
+    FitTexts();
+}
+
+// The contact's texts cannot be edited here, so they cannot be scrolled
+// either: the boxes widen to them, within the screen.
+void TAboutUserForm::FitTexts()
+{
+    for (QLineEdit* edit : {EditGroup, EditNick, EditAppointment, EditPhone}) edit->setMinimumWidth(0);
+    const QScreen* screen = this->screen();
+    // What the rest of the window (labels, pictures) leaves of the screen.
+    const int rest = std::max(0, layout()->totalMinimumSize().width() - EditAppointment->minimumSizeHint().width());
+    const int most = screen ? std::max(200, screen->availableGeometry().width() - rest - 16) : 1 << 12;
+    for (QLineEdit* edit : {EditGroup, EditNick, EditAppointment, EditPhone}) {
+        const QMargins margins = edit->textMargins();
+        const int frame = edit->width() - edit->contentsRect().width();
+        const int need = edit->fontMetrics().horizontalAdvance(edit->text()) + margins.left() + margins.right() + 4 + frame;
+        edit->setMinimumWidth(std::min(need, most));
+        edit->setCursorPosition(0);
+    }
+    adjustSize();
 }
 
 void TAboutUserForm::ButtonResetDateClick()

@@ -78,6 +78,7 @@ private:
     void ShowSex(bool male);
     void ShowSmall(const QString& path);
     void ShowBig(const QString& path);
+    void FitTexts();
     void SetEditable(bool own);
     QString Choose(tChoice choice, const QString& start, const QString& filter);
 

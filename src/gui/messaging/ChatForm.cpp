@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 #include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QToolButton>
@@ -354,9 +355,25 @@ void TChatForm::ActivationRefresh()
         setWindowIcon(StatusIcon(int(c.Status)));
         setWindowTitle(StripControlChars(FromCp1251(c.Name)));
         nickPanel_->setText(StripControlChars(FromCp1251(contacts.DisplayName(contact))));
+        FitNickPanel();
     }
     if (window_.PhotoChanged() || contactPhoto_->pixmap().isNull()) LoadPicture(*contactPhoto_, window_.PhotoFile());
     close_->setEnabled(true);
+}
+
+// A long name widens the window, as far as the screen allows, rather than
+// being cut: the panel follows the window's width.
+void TChatForm::FitNickPanel()
+{
+    const int margins = 2 * nickPanel_->frameWidth() + 2 * nickPanel_->margin();
+    const int need = nickPanel_->fontMetrics().horizontalAdvance(nickPanel_->text()) + margins + 2;
+    // Placed for the window's size now, even when its resize is still pending.
+    anchors_.Apply(size());
+    const int missing = need - nickPanel_->width();
+    if (missing <= 0) return;
+    const QScreen* screen = this->screen();
+    const int most = screen ? screen->availableGeometry().width() - 14 : width() + missing;
+    resize(std::min(width() + missing, std::max(width(), most)), height());
 }
 
 void TChatForm::changeEvent(QEvent* event)

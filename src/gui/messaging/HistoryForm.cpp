@@ -146,9 +146,10 @@ void THistoryForm::BuildForm()
     Place(SearchText_Edit, 10, 80, 233, 24);
     FindStatus_Panel = new QLabel(QStringLiteral("Статус поиска"), Find_GroupBox);
     FindStatus_Panel->setFrameShape(QFrame::StyledPanel);
-    Place(FindStatus_Panel, 10, 106, 134, 24);
+    Place(FindStatus_Panel, 10, 106, 124, 24);
     FindWordButton = Button(Find_GroupBox, QStringLiteral("Найти далее"));
-    Place(FindWordButton, 148, 106, 95, 24);
+    // Room for the caption beside its picture at our fonts.
+    Place(FindWordButton, 138, 106, 105, 24);
 
     HistoryRichView = new QTextBrowser(this);
     Place(HistoryRichView, 208, 144, 511, 320);
