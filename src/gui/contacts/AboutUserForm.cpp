@@ -286,10 +286,12 @@ void TAboutUserForm::PrepareContact(int32_t uid)
 void TAboutUserForm::FitTexts()
 {
     for (QLineEdit* edit : {EditGroup, EditNick, EditAppointment, EditPhone}) edit->setMinimumWidth(0);
+    // The boxes' width at the window's least size, and how much more the screen allows.
+    resize(minimumSizeHint());
+    layout()->activate();
     const QScreen* screen = this->screen();
-    // What the rest of the window (labels, pictures) leaves of the screen.
-    const int rest = std::max(0, layout()->totalMinimumSize().width() - EditAppointment->minimumSizeHint().width());
-    const int most = screen ? std::max(200, screen->availableGeometry().width() - rest - 16) : 1 << 12;
+    const int spare = screen ? screen->availableGeometry().width() - width() - 16 : 1 << 12;
+    const int most = EditAppointment->width() + std::max(0, spare);
     for (QLineEdit* edit : {EditGroup, EditNick, EditAppointment, EditPhone}) {
         const QMargins margins = edit->textMargins();
         const int frame = edit->width() - edit->contentsRect().width();
