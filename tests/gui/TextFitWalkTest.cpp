@@ -97,6 +97,10 @@ private:
         if (const auto match = className.match(text); match.hasMatch())
             Fault(widget, QLatin1String(what) + QStringLiteral(" shows the internal name \"") + match.captured() +
                               QStringLiteral("\""));
+        // One date format everywhere: day/month/year, as the headings write it.
+        static const QRegularExpression otherDate(QStringLiteral("\\b\\d{1,2}[.-]\\d{1,2}[.-]\\d{4}\\b"));
+        if (const auto match = otherDate.match(text); match.hasMatch())
+            Fault(widget, QLatin1String(what) + QStringLiteral(" writes a date otherwise: ") + match.captured());
         for (const QString& given : data) text.remove(given);
         static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
         for (auto it = word.globalMatch(text); it.hasNext();) {
@@ -215,6 +219,7 @@ private:
     {
         Read(edit, edit->placeholderText(), "the edit box's hint");
         const bool field = qobject_cast<QAbstractSpinBox*>(edit->parentWidget());
+        if (field) Read(edit->parentWidget(), edit->text(), "the field");
         if (!edit->isReadOnly() && !field) return;
         if (edit->echoMode() != QLineEdit::Normal || edit->text().isEmpty()) return;
         const QMargins margins = edit->textMargins();

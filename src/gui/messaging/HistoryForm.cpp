@@ -3,6 +3,7 @@
 #include "app/Frontend.h"
 #include "app/Language.h"
 #include "base/Cp1251.h"
+#include "base/DateTime.h"
 #include "messaging/HistoryContactDelegate.h"
 #include "messaging/HistoryExport.h"
 #include "messaging/TextFormats.h"
@@ -117,7 +118,8 @@ void THistoryForm::BuildForm()
     StartPeriod_Label = new QLabel(QStringLiteral("Показывать с даты"), Period_GroupBox);
     Place(StartPeriod_Label, 10, 20, 230, 18);
     StartPeriod_DTPicker = new QDateTimeEdit(QDateTime::currentDateTime(), Period_GroupBox);
-    StartPeriod_DTPicker->setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    // The date as every conversation heading writes it.
+    StartPeriod_DTPicker->setDisplayFormat(QLatin1String(kShortDateFormat) + QStringLiteral(" HH:mm:ss"));
     StartPeriod_DTPicker->setCalendarPopup(true);
     Place(StartPeriod_DTPicker, 10, 40, 230, 26);
     DividingLine2 = Line(Period_GroupBox);
