@@ -246,6 +246,11 @@ TEST_F(MainWindow, CaptionAndLockedPage)
         form->SetCaption(c.prefix);
         EXPECT_EQ(form->windowTitle(), c.caption) << c.prefix.toStdString();
     }
+    // The logged-in user is named in full, after the cut program name.
+    form->SetCaption(QStringLiteral("  Очень длинное название программы"),
+                     QStringLiteral("Александра Константиновна Преображенская"));
+    EXPECT_EQ(form->windowTitle(),
+              QStringLiteral(" Очень длинное название  — Александра Константиновна Преображенская"));
 
     QWidget list;
     form->SetContactList(&list);

@@ -17,6 +17,7 @@
 #include "messaging/TextFormats.h"
 #include "messaging/Window4Contact.h"
 #include "profiles/PictureCheck.h"
+#include "ui/Placement.h"
 #include "ui/RoundedRegion.h"
 #include "ui/StatusIcons.h"
 #include "ui/TrayTip.h"
@@ -27,10 +28,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
-#include <algorithm>
 #include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QToolButton>
+#include <algorithm>
 
 namespace kestrava {
 
@@ -217,7 +218,13 @@ TChatForm::TChatForm(tWindow4Contact& window, tMessageWindows& windows, tPicture
     const QRect work = screen() ? screen()->availableGeometry() : QRect(QPoint(0, 0), kDesignSize * 3);
     move(work.center() - rect().center());
     const tPlacedWindow placed = FitWindowPlace(place, pos(), work);
-    setGeometry(placed.geometry);
+    // Not exactly on a window of the program that stands there already.
+    QList<QRect> taken;
+    for (const QWidget* other : QApplication::topLevelWidgets())
+        if (other != this && other->isVisible() &&
+            (other->windowType() == Qt::Window || other->windowType() == Qt::Dialog))
+            taken << other->geometry();
+    setGeometry(FreePlace(placed.geometry, taken, work));
     if (placed.maximised) setWindowState(Qt::WindowMaximized);
     if (place.State == 1) setWindowState(Qt::WindowMinimized);
     ApplyCompact();

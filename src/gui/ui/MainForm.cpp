@@ -225,12 +225,14 @@ TMainForm::TMainForm(QWidget* parent)
     ApplyWindowFlags();
 }
 
-void TMainForm::SetCaption(const QString& trayCaptionPrefix)
+void TMainForm::SetCaption(const QString& trayCaptionPrefix, const QString& userName)
 {
     QString caption = trayCaptionPrefix.left(kCaptionLength);
     if (caption.startsWith(QStringLiteral("  "))) caption.remove(0, 1);
-    setWindowTitle(caption);
+    // Whose copy it is, where several users or copies share a desktop.
+    setWindowTitle(userName.isEmpty() ? caption : caption + QStringLiteral(" — ") + userName);
     CaptionText->setText(caption.trimmed());
+    CaptionText->setToolTip(PlainToolTip(userName));
 }
 
 void TMainForm::SetContactList(QWidget* view)
