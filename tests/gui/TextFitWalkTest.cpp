@@ -48,7 +48,7 @@ QString Shown(QString text)
 // abbreviations of the trade.
 const QStringList& AllowedLatin()
 {
-    static const QStringList words{QStringLiteral("Kestrava"), QStringLiteral("UID"), QStringLiteral("IP"),
+    static const QStringList words{QStringLiteral("Kestrava"), QStringLiteral("UID"),  QStringLiteral("IP"),
                                    QStringLiteral("Caps"),     QStringLiteral("Lock"), QStringLiteral("RSS")};
     return words;
 }
@@ -122,8 +122,8 @@ private:
     {
         const QString text = label->text();
         if (text.isEmpty() || !label->pixmap().isNull()) return;
-        const bool rich = label->textFormat() == Qt::RichText ||
-                          (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+        const bool rich =
+            label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
         QString plain = text;
         const int margin = label->margin();
         const QRect room = label->contentsRect().adjusted(margin, margin, -margin, -margin);
@@ -189,8 +189,9 @@ private:
             option.icon = button->icon();
             option.iconSize = button->iconSize();
             const bool check = qobject_cast<QCheckBox*>(button);
-            room = style->subElementRect(check ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents,
-                                         &option, button)
+            room = style
+                       ->subElementRect(check ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &option,
+                                        button)
                        .width();
             need += iconWidth;
         } else {
@@ -235,7 +236,6 @@ private:
 
     void Check(QWidget* widget)
     {
-
         if (widget->width() <= 0 || widget->height() <= 0) return;
         if (!widget->toolTip().isEmpty()) {
             QTextDocument tip;
@@ -328,13 +328,11 @@ TEST_F(TextFitWalk, NoTextIsCutAndEveryTextIsRussian)
     program->Contacts().List().RebuildContactList();
     Step(QStringLiteral("the contact list"), [] {});
     for (const test::tWalkContact& c : contacts) WalkContact(c);
-    WalkShell(QStringLiteral("Контакт Константинопольский Вячеслав Михайлович вошёл в сеть"),
-              QStringLiteral("Конст"));
+    WalkShell(QStringLiteral("Контакт Константинопольский Вячеслав Михайлович вошёл в сеть"), QStringLiteral("Конст"));
     WalkStartup(QStringLiteral("Преображенский Константин Вячеславович"), QStringLiteral("Бухгалтерия"));
     walk.data << QStringLiteral("Преображенский Константин Вячеславович");
     WalkRest();
-    EXPECT_TRUE(walk.faults.isEmpty()) << walk.faults.size() << " faults:\n"
-                                       << walk.faults.join(u'\n').toStdString();
+    EXPECT_TRUE(walk.faults.isEmpty()) << walk.faults.size() << " faults:\n" << walk.faults.join(u'\n').toStdString();
 }
 
 }  // namespace

@@ -17,14 +17,13 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QGridLayout>
 #include <QLineEdit>
-#include <QScreen>
-#include <algorithm>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kestrava {
 
@@ -295,7 +294,8 @@ void TAboutUserForm::FitTexts()
     for (QLineEdit* edit : {EditGroup, EditNick, EditAppointment, EditPhone}) {
         const QMargins margins = edit->textMargins();
         const int frame = edit->width() - edit->contentsRect().width();
-        const int need = edit->fontMetrics().horizontalAdvance(edit->text()) + margins.left() + margins.right() + 4 + frame;
+        const int need =
+            edit->fontMetrics().horizontalAdvance(edit->text()) + margins.left() + margins.right() + 4 + frame;
         edit->setMinimumWidth(std::min(need, most));
         edit->setCursorPosition(0);
     }

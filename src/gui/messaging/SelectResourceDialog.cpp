@@ -1,11 +1,11 @@
 #include "messaging/SelectResourceDialog.h"
 
 #include <QDialogButtonBox>
-#include <QPushButton>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 

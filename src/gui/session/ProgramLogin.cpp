@@ -18,16 +18,16 @@
 #include "ui/LockCurtain.h"
 #include "ui/MainContactList.h"
 #include "ui/MainForm.h"
-#include "ui/Placement.h"
 #include "ui/PictureFile.h"
+#include "ui/Placement.h"
 #include "ui/ThemeContactPictures.h"
 #include "ui/ThemePictures.h"
 #include "ui/TrayNoticeForm.h"
 
 #include <QDir>
 #include <QPixmap>
-#include <QScreen>
 #include <QPushButton>
+#include <QScreen>
 
 namespace kestrava {
 
@@ -171,8 +171,8 @@ void tProgram::ShowMainWindowAtLogin()
     const tSettings first;
     if (alreadyRunning_ && settings.Left == first.Left && settings.Top == first.Top) {
         const QRect area = mainForm_->screen() ? mainForm_->screen()->availableGeometry() : QRect();
-        const QRect beside = FreePlace(mainForm_->geometry(), {mainForm_->geometry()}, area,
-                                       QPoint(-(mainForm_->width() + 8), 0));
+        const QRect beside =
+            FreePlace(mainForm_->geometry(), {mainForm_->geometry()}, area, QPoint(-(mainForm_->width() + 8), 0));
         mainForm_->move(beside.topLeft());
     }
     // Hidden by the user's choice only where the tray can bring it back.

@@ -288,8 +288,7 @@ void tProgram::ShowSetupPopup(QPoint pointer)
     const QString password = QStringLiteral("Поменять свой пароль");
     const QString profile = QStringLiteral("Редактировать свои данные");
     // The list widens itself to its texts.
-    TMiniPopupForm popup({{password, ThemePixmap(u"zMainMenu_Setup")}, {profile, ThemePixmap(u"zAboutContact")}},
-                         180);
+    TMiniPopupForm popup({{password, ThemePixmap(u"zMainMenu_Setup")}, {profile, ThemePixmap(u"zAboutContact")}}, 180);
     // Above the pointer: the setup button sits at the bottom of the window.
     RunSetupItem(popup.ShowPopupList(pointer - QPoint(0, popup.height())));
 }

@@ -77,8 +77,8 @@ void TMiniPopupForm::paintEvent(QPaintEvent*)
         painter.drawPixmap(row.left() + 3, row.top() + 2, entries_[i].picture);
         painter.drawText(TextRoom(i), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, entries_[i].text);
         if (entries_[i].checked)
-            painter.drawText(QRect(row.right() + 1 - kMarkWidth, row.top(), kMarkWidth, row.height()),
-                             Qt::AlignCenter, QString(QChar(0x2713)));
+            painter.drawText(QRect(row.right() + 1 - kMarkWidth, row.top(), kMarkWidth, row.height()), Qt::AlignCenter,
+                             QString(QChar(0x2713)));
     }
 }
 

@@ -218,13 +218,11 @@ TEST(FreePlace, MovesOffTheWindowsAlreadyThere)
         {"one window on the place", {wanted}, wanted.translated(24, 24)},
         {"a few pixels off still counts", {wanted.translated(5, -3)}, wanted.translated(24, 24)},
         {"a cascade of two", {wanted, wanted.translated(24, 24)}, wanted.translated(48, 48)},
-        {"the step would leave the area: from the corner",
-         {QRect(960, 780, 300, 200)},
-         QRect(24, 0, 300, 200)},
+        {"the step would leave the area: from the corner", {QRect(960, 780, 300, 200)}, QRect(24, 0, 300, 200)},
     };
     for (const auto& c : cases) {
-        const QRect want = QString::fromLatin1(c.name).startsWith(QStringLiteral("the step")) ? QRect(960, 780, 300, 200)
-                                                                                              : wanted;
+        const QRect want =
+            QString::fromLatin1(c.name).startsWith(QStringLiteral("the step")) ? QRect(960, 780, 300, 200) : wanted;
         EXPECT_EQ(FreePlace(want, c.taken, area), c.expected) << c.name;
     }
     // Side by side: a step of the window's width.

@@ -47,12 +47,9 @@ void tProgramWalk::SetUp()
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.filePath(QStringLiteral("run"))));
     auto accounts = tAccounts::Open(folders, random);
     ASSERT_TRUE(accounts);
-    const tAccountResult result = accounts->Register({.nickName = ownNick,
-                                                      .password = kPassword,
-                                                      .confirmation = kPassword,
-                                                      .groupName = ownGroup,
-                                                      .isMale = false},
-                                                     true);
+    const tAccountResult result = accounts->Register(
+        {.nickName = ownNick, .password = kPassword, .confirmation = kPassword, .groupName = ownGroup, .isMale = false},
+        true);
     ASSERT_TRUE(result.ok) << result.message.toStdString();
     ownUid = result.user.uid;
     QFile settings(folders.UserFile(result.user.uid, tUserFileKind::Settings));
@@ -113,8 +110,7 @@ void tProgramWalk::Dispatch(const QByteArray& command)
 {
     static int id = 20000000;
     program->Session()->Dispatcher().DispatchNetMessage(
-        QByteArray::number(program->Session()->OwnUid()) + ':' + QByteArray::number(++id) + ':' + command,
-        "127.0.0.9");
+        QByteArray::number(program->Session()->OwnUid()) + ':' + QByteArray::number(++id) + ':' + command, "127.0.0.9");
 }
 
 namespace {

@@ -3,8 +3,8 @@
 // menus and actions (enumerated, so that a window a new item opens is
 // reached without new code), and lets a test look at every widget after
 // each step. The texts the contacts carry are the test's.
-#include "base/SystemRandom.h"
 #include "app/Folders.h"
+#include "base/SystemRandom.h"
 #include "session/Program.h"
 #include "ui/TrayPort.h"
 
