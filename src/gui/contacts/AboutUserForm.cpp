@@ -165,6 +165,14 @@ TAboutUserForm::TAboutUserForm(tProfiles& profiles, tContacts& contacts, tFronte
     connect(EditYear, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (text != text.trimmed()) EditYear->setText(text.trimmed());
     });
+    // The contact's profile as it answers the opening of this window.
+    connect(&profiles_, &tProfiles::aboutReceived, this, [this](int32_t uid) {
+        if (!isVisible() || uid != uid_ || tag_ < 0) return;
+        const int index = contacts_.FindContactByUid(uid);
+        if (index < 0) return;
+        ShowContactProfile(contacts_.ContactTable[size_t(index)]);
+        FitTexts();
+    });
     connect(&profiles_, &tProfiles::aboutText, this, [this](int32_t uid, const QString& text) {
         if (isVisible() && uid == uid_ && tag_ >= 0) MemoAbout->setPlainText(text);
     });
@@ -265,12 +273,7 @@ void TAboutUserForm::PrepareContact(int32_t uid)
     EditGroup->setText(FromCp1251(contacts_.GroupTable[size_t(contacts_.GroupOf(index))].GroupName));
     EditNick->setText(FromCp1251(c.Nick));
     ShowSex(c.IsMale);
-    EditAppointment->setText(FromCp1251(c.Appointment));
-    EditPhone->setText(FromCp1251(c.Phone));
-    const QDate born = c.Birthday == kNoDate ? QDate() : FromDateTime(c.Birthday).date();
-    ComboDay->setCurrentIndex(born.isValid() ? born.day() : 0);
-    ComboMonth->setCurrentIndex(born.isValid() ? born.month() : 0);
-    EditYear->setText(born.isValid() && born.year() != kNoBirthYear ? QString::number(born.year()) : QString());
+    ShowContactProfile(c);
     MemoAbout->clear();
     ShowSmall(profiles_.ContactSmallPicture(uid));
     // Asks for the big photo and the About text; the photo shows now when
@@ -300,6 +303,16 @@ void TAboutUserForm::FitTexts()
         edit->setCursorPosition(0);
     }
     adjustSize();
+}
+
+void TAboutUserForm::ShowContactProfile(const tContact& c)
+{
+    EditAppointment->setText(FromCp1251(c.Appointment));
+    EditPhone->setText(FromCp1251(c.Phone));
+    const QDate born = c.Birthday == kNoDate ? QDate() : FromDateTime(c.Birthday).date();
+    ComboDay->setCurrentIndex(born.isValid() ? born.day() : 0);
+    ComboMonth->setCurrentIndex(born.isValid() ? born.month() : 0);
+    EditYear->setText(born.isValid() && born.year() != kNoBirthYear ? QString::number(born.year()) : QString());
 }
 
 void TAboutUserForm::ButtonResetDateClick()
