@@ -74,7 +74,7 @@ TEST(MessageForm, RussianCaptionsAndButtons)
 {
     TMessageForm all(QStringLiteral("?"), tDialogKind::Confirmation, 0x7FF, tDialogTexts());
     EXPECT_EQ(all.windowTitle(), QStringLiteral(" Подтвердите"));
-    const QStringList expected{QStringLiteral("Да"),      QStringLiteral("Нет"),      QStringLiteral("OK"),
+    const QStringList expected{QStringLiteral("Да"),      QStringLiteral("Нет"),      QStringLiteral("ОК"),
                                QStringLiteral("Отмена"),  QStringLiteral("Прервать"), QStringLiteral("Повтор"),
                                QStringLiteral("Пропуск"), QStringLiteral("Все"),      QStringLiteral("Нет Всем"),
                                QStringLiteral("Да Всем"), QStringLiteral("Помощь")};

@@ -139,7 +139,8 @@ TEST_F(Program, LogsInByItselfThenChangesUser)
     EXPECT_TRUE(program->Session()->ListenerActive());
     EXPECT_TRUE(program->MainActivated());
     EXPECT_TRUE(program->MainForm().isVisible());
-    EXPECT_EQ(program->MainForm().windowTitle(), QStringLiteral(" Kestrava"));
+    // The caption names the program and the logged-in user.
+    EXPECT_EQ(program->MainForm().windowTitle(), QStringLiteral(" Kestrava — Анна"));
     EXPECT_FALSE(program->StartupForm().isVisible());
     EXPECT_EQ(program->UrlPrefixes().back(), "@");
     // The history is written with the key of the registration.

@@ -149,7 +149,7 @@ TEST_F(StartupWindow, WrongPasswordFlashesTheCaptionUntilStopped)
 {
     ASSERT_TRUE(accounts->WriteLastUserMarker(asked.uid));
     form.FormActivate(&*accounts, false);
-    EXPECT_EQ(form.windowTitle(), QStringLiteral(" Vornelka"));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral(" Kestrava"));
     form.EditPassword->setText(QStringLiteral("не тот"));
     form.SignalWrongPassword();
     EXPECT_TRUE(form.EditPassword->text().isEmpty());
@@ -159,7 +159,7 @@ TEST_F(StartupWindow, WrongPasswordFlashesTheCaptionUntilStopped)
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Неверный пароль!"));
     form.StopWrongPasswordSignal();
     EXPECT_FALSE(form.TimerCaption.isActive());
-    EXPECT_EQ(form.windowTitle(), QStringLiteral(" Vornelka"));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral(" Kestrava"));
 }
 
 TEST_F(StartupWindow, SignalsReachTheProgram)
@@ -246,6 +246,11 @@ TEST_F(MainWindow, CaptionAndLockedPage)
         form->SetCaption(c.prefix);
         EXPECT_EQ(form->windowTitle(), c.caption) << c.prefix.toStdString();
     }
+    // The logged-in user is named in full, after the cut program name.
+    form->SetCaption(QStringLiteral("  Очень длинное название программы"),
+                     QStringLiteral("Александра Константиновна Преображенская"));
+    EXPECT_EQ(form->windowTitle(),
+              QStringLiteral(" Очень длинное название  — Александра Константиновна Преображенская"));
 
     QWidget list;
     form->SetContactList(&list);

@@ -1,5 +1,6 @@
 #include "base/Cp1251.h"
 #include "base/Crc32.h"
+#include "base/DateTime.h"
 #include "support/Pictures.h"
 #include "support/Wait.h"
 #include "support/Workstation.h"
@@ -97,6 +98,31 @@ TEST_F(ProfileExchangeTest, PicturesAndTheAboutTextTravelByteForByte)
     EXPECT_EQ(boris.ContactBigPhoto(uidA), photo);
     // Nothing but the two pictures was written into Photo/.
     EXPECT_EQ(QDir(b_->session->Folders().PhotoFolder(b_->Uid())).entryList(QDir::Files).size(), 2);
+}
+
+// A profile saved while the contact is on-line reaches it when it opens
+// the profile window, without a new handshake.
+TEST_F(ProfileExchangeTest, AProfileSavedLaterReachesTheOpenedWindow)
+{
+    Handshake();
+    const int32_t uidA = a_->Uid();
+    EXPECT_TRUE(b_->Contact(uidA).Phone.isEmpty());
+    tProfiles& anna = a_->session->Profiles();
+    tOwnAbout about = anna.OwnAbout();
+    about.appointment = QStringLiteral("Главный бухгалтер");
+    about.phone = QStringLiteral("84951234567890123456");
+    about.birthday = PackDateTime(QDateTime(QDate(1987, 9, 28), QTime(0, 0)));
+    ASSERT_TRUE(anna.SaveOwnAbout(about));
+
+    tProfiles& boris = b_->session->Profiles();
+    int refreshed = 0;
+    QObject::connect(&boris, &tProfiles::aboutReceived, [&](int32_t uid) { refreshed += uid == uidA; });
+    boris.OpenContactProfile(uidA);
+    ASSERT_TRUE(WaitFor([&] { return refreshed > 0; }));
+    const tContact& seen = b_->Contact(uidA);
+    EXPECT_EQ(seen.Phone, "84951234567890123456");
+    EXPECT_EQ(FromCp1251(seen.Appointment), about.appointment);
+    EXPECT_EQ(FromDateTime(seen.Birthday).date(), QDate(1987, 9, 28));
 }
 
 }  // namespace

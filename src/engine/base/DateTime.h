@@ -23,6 +23,10 @@ tDateTime UnpackDateTime(int32_t packed);
 
 namespace kestrava {
 
+// The one short date format of the whole program, in conversations,
+// history, pop-ups and date fields alike.
+inline constexpr char kShortDateFormat[] = "d/MM/yyyy";
+
 // The program's date-time text: "d/mm/yyyy hh:mm:ss", the time left out at
 // midnight, as the sending side's locale was fixed to write it.
 QString FormatDateTimeText(const QDateTime& when);

@@ -1,5 +1,6 @@
 #include "messaging/MessageHeading.h"
 
+#include "base/DateTime.h"
 #include "messaging/MessageRender.h"
 #include "messaging/MessageText.h"
 
@@ -37,7 +38,7 @@ tTextStyle HeadingStyle(tHeadingKind kind)
 QString HeadingText(const QString& name, const QDateTime& when)
 {
     return u' ' + StripControlChars(name) + QStringLiteral(" (") + when.toString(QStringLiteral("HH:mm:ss")) + u' ' +
-           when.toString(QStringLiteral("d/MM/yyyy")) + u')';
+           when.toString(QLatin1String(kShortDateFormat)) + u')';
 }
 
 int AppendHeading(tItemSink& view, tHeadingKind kind, const QString& name, const QDateTime& when)

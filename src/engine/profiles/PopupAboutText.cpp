@@ -17,7 +17,7 @@ QString ConnectionText(double when)
     const QDateTime moment = FromDateTime(when);
     if (moment.date().year() < 2000) return QStringLiteral("н/д");
     return moment.toString(QStringLiteral("hh:mm")) + QStringLiteral("  ") +
-           moment.toString(QStringLiteral("dd.MM.yyyy"));
+           moment.toString(QLatin1String(kShortDateFormat));
 }
 
 }  // namespace

@@ -201,6 +201,9 @@ tHandled tProfiles::AnswerNeedBigPhotoAndAbout(const tReceived& line)
     if (QFileInfo(OwnBigPhoto()).isFile())
         files_.SendFileData(c.IP, c.UID, {}, OwnBigPhoto(), tFileDataKind::BigPhoto,
                             [](const QString& file) { return IsSoundPicture(file, BigPhotoLimits()); });
+    // The position, phone and birthday as saved now: a contact on-line since
+    // before the save knows them only from the handshake.
+    outbox_.SendNetMessage(tNetMessage::AboutUser, tSendMode::Queued, tQueueId::Handshake, 0, c.UID, {}, c.IP);
     const tOwnAbout about = OwnAbout();
     outbox_.SendNetMessage(tNetMessage::About, tSendMode::Queued, tQueueId::Handshake, 0, c.UID,
                            EncodeBase64(ToCp1251(about.aboutSelf)), c.IP);

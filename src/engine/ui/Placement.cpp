@@ -41,6 +41,27 @@ QRect StatusPopupPlace(int pointerX, int buttonRight, int bottomPanelTop, const 
     return ClampToArea(QRect(QPoint(std::min(pointerX, buttonRight), bottomPanelTop - 50), size), area);
 }
 
+QRect FreePlace(const QRect& wanted, const QList<QRect>& taken, const QRect& area, QPoint step)
+{
+    const int near = std::max(std::abs(step.x()), std::abs(step.y())) / 2;
+    const auto meets = [&](const QRect& place) {
+        return std::any_of(taken.begin(), taken.end(), [&](const QRect& other) {
+            return std::abs(other.left() - place.left()) <= near && std::abs(other.top() - place.top()) <= near;
+        });
+    };
+    QRect place = wanted;
+    int round = 0;
+    for (qsizetype tries = 0; tries <= taken.size() && meets(place); ++tries) {
+        place.translate(step);
+        if (!area.isEmpty() && !area.contains(place)) {
+            ++round;
+            place.moveTopLeft(area.topLeft() + QPoint(round * std::abs(step.x()), 0));
+            if (!area.contains(place)) return ClampToArea(wanted, area);
+        }
+    }
+    return place;
+}
+
 QRect SnapToEdges(const QRect& rect, const QRect& area, int distance)
 {
     QRect r = rect;

@@ -22,6 +22,13 @@ QRect MenuPlace(const QPoint& at, const QSize& size, const QRect& area);
 // left at the pointer but not right of the status button's right end.
 QRect StatusPopupPlace(int pointerX, int buttonRight, int bottomPanelTop, const QSize& size, const QRect& area);
 
+// A window about to open where another window of the program already
+// stands (its top-left corner within `step` / 2 of that one's) moves by
+// `step`, again while it meets one; a step that would take it out of the
+// area starts again from the area's top-left corner, moved by one step
+// across per round. Gives up after as many tries as there are windows.
+QRect FreePlace(const QRect& wanted, const QList<QRect>& taken, const QRect& area, QPoint step = QPoint(24, 24));
+
 // Edges within `distance` pixels of the work area's edges move onto them.
 QRect SnapToEdges(const QRect& rect, const QRect& area, int distance = 7);
 

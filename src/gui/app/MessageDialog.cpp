@@ -55,7 +55,7 @@ QString TMessageForm::ButtonText(tDialogButton button, const tDialogTexts& texts
         case mbNo:
             return texts.no;
         case mbOK:
-            return QStringLiteral("OK");
+            return QStringLiteral("ОК");
         case mbCancel:
             return QStringLiteral("Отмена");
         case mbAbort:

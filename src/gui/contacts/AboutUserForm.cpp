@@ -20,8 +20,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kestrava {
 
@@ -103,12 +105,21 @@ TAboutUserForm::TAboutUserForm(tProfiles& profiles, tContacts& contacts, tFronte
     auto* sex = new QHBoxLayout;
     for (QLabel* label : {TurnMale, ImageMale, TurnFemale, ImageFemale}) sex->addWidget(label);
     sex->addStretch();
-    auto* birthday = new QHBoxLayout;
-    birthday->addWidget(ComboDay);
-    birthday->addWidget(ComboMonth);
-    birthday->addWidget(EditYear);
-    birthday->addWidget(ButtonResetDate);
-    birthday->addStretch();
+    // Each box says what it holds, in small print above it.
+    auto* birthday = new QGridLayout;
+    birthday->setVerticalSpacing(0);
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    const char* const captions[] = {"день", "месяц", "год"};
+    const QWidget* const boxes[] = {ComboDay, ComboMonth, EditYear};
+    for (int column = 0; column < 3; ++column) {
+        auto* caption = new QLabel(QString::fromUtf8(captions[column]), this);
+        caption->setFont(small);
+        birthday->addWidget(caption, 0, column);
+        birthday->addWidget(const_cast<QWidget*>(boxes[column]), 1, column);
+    }
+    birthday->addWidget(ButtonResetDate, 1, 3);
+    birthday->setColumnStretch(4, 1);
     auto* fields = new QFormLayout;
     fields->addRow(QStringLiteral("Группа:"), EditGroup);
     fields->addRow(QStringLiteral("Ник:"), EditNick);
@@ -125,8 +136,10 @@ TAboutUserForm::TAboutUserForm(tProfiles& profiles, tContacts& contacts, tFronte
     bigButtons->addWidget(ButtonChooseBig);
     bigButtons->addWidget(ButtonClearBig);
     auto* pictures = new QVBoxLayout;
+    pictures->addWidget(new QLabel(QStringLiteral("Картинка:"), this));
     pictures->addWidget(ImageSmall, 0, Qt::AlignHCenter);
     pictures->addLayout(smallButtons);
+    pictures->addWidget(new QLabel(QStringLiteral("Фотография:"), this));
     pictures->addWidget(ImageBig, 0, Qt::AlignHCenter);
     pictures->addLayout(bigButtons);
     pictures->addStretch();
@@ -151,6 +164,14 @@ TAboutUserForm::TAboutUserForm(tProfiles& profiles, tContacts& contacts, tFronte
     connect(ButtonClearBig, &QToolButton::clicked, this, &TAboutUserForm::ButtonClearBigClick);
     connect(EditYear, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (text != text.trimmed()) EditYear->setText(text.trimmed());
+    });
+    // The contact's profile as it answers the opening of this window.
+    connect(&profiles_, &tProfiles::aboutReceived, this, [this](int32_t uid) {
+        if (!isVisible() || uid != uid_ || tag_ < 0) return;
+        const int index = contacts_.FindContactByUid(uid);
+        if (index < 0) return;
+        ShowContactProfile(contacts_.ContactTable[size_t(index)]);
+        FitTexts();
     });
     connect(&profiles_, &tProfiles::aboutText, this, [this](int32_t uid, const QString& text) {
         if (isVisible() && uid == uid_ && tag_ >= 0) MemoAbout->setPlainText(text);
@@ -197,6 +218,12 @@ void TAboutUserForm::SetEditable(bool own)
         control->setEnabled(own);
     EditGroup->setReadOnly(true);
     EditNick->setReadOnly(own);  // the own nickname is the settings' business
+    // A box that cannot be edited looks it: the window's colour, not a page's.
+    for (QLineEdit* edit : {EditGroup, EditNick, EditAppointment, EditPhone, EditYear}) {
+        QPalette palette = this->palette();
+        if (edit->isReadOnly()) palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+        edit->setPalette(palette);
+    }
     const QString chooseText = own ? QStringLiteral("Выбрать картинку") : QStringLiteral("Сохранить копию");
     ButtonChooseSmall->setText(chooseText);
     ButtonChooseBig->setText(chooseText);
@@ -231,6 +258,7 @@ void TAboutUserForm::PrepareOwn(const tOwnUser& user, int thisYear)
     MemoAbout->setPlainText(about.aboutSelf);
     ShowSmall(profiles_.OwnSmallPicture());
     ShowBig(profiles_.OwnBigPhoto());
+    FitTexts();
 }
 
 void TAboutUserForm::PrepareContact(int32_t uid)
@@ -245,18 +273,46 @@ void TAboutUserForm::PrepareContact(int32_t uid)
     EditGroup->setText(FromCp1251(contacts_.GroupTable[size_t(contacts_.GroupOf(index))].GroupName));
     EditNick->setText(FromCp1251(c.Nick));
     ShowSex(c.IsMale);
-    EditAppointment->setText(FromCp1251(c.Appointment));
-    EditPhone->setText(FromCp1251(c.Phone));
-    const QDate born = c.Birthday == kNoDate ? QDate() : FromDateTime(c.Birthday).date();
-    ComboDay->setCurrentIndex(born.isValid() ? born.day() : 0);
-    ComboMonth->setCurrentIndex(born.isValid() ? born.month() : 0);
-    EditYear->setText(born.isValid() && born.year() != kNoBirthYear ? QString::number(born.year()) : QString());
+    ShowContactProfile(c);
     MemoAbout->clear();
     ShowSmall(profiles_.ContactSmallPicture(uid));
     // Asks for the big photo and the About text; the photo shows now when
     // the cached one is current.
     profiles_.OpenContactProfile(uid);
     ShowBig(profiles_.ContactBigPhoto(uid));
+    FitTexts();
+}
+
+// The contact's texts cannot be edited here, so they cannot be scrolled
+// either: the boxes widen to them, within the screen.
+void TAboutUserForm::FitTexts()
+{
+    for (QLineEdit* edit : {EditGroup, EditNick, EditAppointment, EditPhone}) edit->setMinimumWidth(0);
+    // The boxes' width at the window's least size, and how much more the screen allows.
+    resize(minimumSizeHint());
+    layout()->activate();
+    const QScreen* screen = this->screen();
+    const int spare = screen ? screen->availableGeometry().width() - width() - 16 : 1 << 12;
+    const int most = EditAppointment->width() + std::max(0, spare);
+    for (QLineEdit* edit : {EditGroup, EditNick, EditAppointment, EditPhone}) {
+        const QMargins margins = edit->textMargins();
+        const int frame = edit->width() - edit->contentsRect().width();
+        const int need =
+            edit->fontMetrics().horizontalAdvance(edit->text()) + margins.left() + margins.right() + 4 + frame;
+        edit->setMinimumWidth(std::min(need, most));
+        edit->setCursorPosition(0);
+    }
+    adjustSize();
+}
+
+void TAboutUserForm::ShowContactProfile(const tContact& c)
+{
+    EditAppointment->setText(FromCp1251(c.Appointment));
+    EditPhone->setText(FromCp1251(c.Phone));
+    const QDate born = c.Birthday == kNoDate ? QDate() : FromDateTime(c.Birthday).date();
+    ComboDay->setCurrentIndex(born.isValid() ? born.day() : 0);
+    ComboMonth->setCurrentIndex(born.isValid() ? born.month() : 0);
+    EditYear->setText(born.isValid() && born.year() != kNoBirthYear ? QString::number(born.year()) : QString());
 }
 
 void TAboutUserForm::ButtonResetDateClick()

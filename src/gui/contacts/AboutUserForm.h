@@ -11,6 +11,7 @@ class QToolButton;
 
 namespace kestrava {
 
+struct tContact;
 class tContacts;
 class tFrontend;
 class tProfiles;
@@ -78,6 +79,8 @@ private:
     void ShowSex(bool male);
     void ShowSmall(const QString& path);
     void ShowBig(const QString& path);
+    void FitTexts();
+    void ShowContactProfile(const tContact& contact);
     void SetEditable(bool own);
     QString Choose(tChoice choice, const QString& start, const QString& filter);
 

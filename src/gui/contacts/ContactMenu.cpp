@@ -4,6 +4,7 @@
 
 #include <QMenu>
 #include <QScreen>
+#include <algorithm>
 
 namespace kestrava {
 
@@ -36,12 +37,13 @@ int RunContactMenu(QWidget* parent, const std::vector<tMenuItem>& items, const t
                    QPoint pointer, int rowHeight)
 {
     QMenu menu(parent);
-    menu.setFixedWidth(kMenuWidth);
+    // At least the usual width; wider when the items need it at our fonts.
+    menu.setMinimumWidth(kMenuWidth);
     for (int i = 0; i < int(items.size()); ++i)
         menu.addAction(QIcon(pictures.Picture(items[size_t(i)].picture)), items[size_t(i)].text)->setData(i);
     const QScreen* screen = parent ? parent->screen() : nullptr;
     const QRect workArea = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 16, 1 << 16);
-    const QSize size(kMenuWidth, menu.sizeHint().height());
+    const QSize size(std::max(kMenuWidth, menu.sizeHint().width()), menu.sizeHint().height());
     const QAction* chosen = menu.exec(PopupPlace(pointer, size, rowHeight, workArea));
     return chosen ? chosen->data().toInt() : -1;
 }

@@ -48,8 +48,8 @@ TFindContactsForm::TFindContactsForm(tContactList& list, QWidget* parent) : QWid
     NickName_RButton = new QRadioButton(QStringLiteral("Имя/Псевдоним"), this);
     Appointment_RButton = new QRadioButton(QStringLiteral("Должность"), this);
     Phone_RButton = new QRadioButton(QStringLiteral("Телефон"), this);
-    IP_RButton = new QRadioButton(QStringLiteral("IP-address"), this);
-    NetGroup_RButton = new QRadioButton(QStringLiteral("Net Group"), this);
+    IP_RButton = new QRadioButton(QStringLiteral("IP-адрес"), this);
+    NetGroup_RButton = new QRadioButton(QStringLiteral("Сетевая группа"), this);
     UID_RButton = new QRadioButton(QStringLiteral("UID"), this);
     NickName_RButton->setChecked(true);
     FindData_Edit = new QLineEdit(this);

@@ -53,7 +53,13 @@ void TPopupAboutUserForm::ShowFor(const tContact& contact, QPoint pointer, bool 
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 15, 1 << 15);
     // A phrase of any length wraps within the screen; what does not fit below is cut.
     const int phraseWidth = QFontMetrics(LabelPhrase->font()).horizontalAdvance(lines.last());
-    const int width = std::min(phraseWidth > 199 ? phraseWidth + 39 : 241, std::max(241, area.width() / 2));
+    int width = std::min(phraseWidth > 199 ? phraseWidth + 39 : 241, std::max(241, area.width() / 2));
+    // The name and the lines do not wrap: the pop-up is as wide as they are, within the screen.
+    const QMargins margins = layout()->contentsMargins();
+    int linesWidth = QFontMetrics(PanelName->font()).horizontalAdvance(lines.first());
+    for (const QString& line : LabelLines->text().split(u'\n'))
+        linesWidth = std::max(linesWidth, QFontMetrics(LabelLines->font()).horizontalAdvance(line));
+    width = std::min(std::max(width, linesWidth + margins.left() + margins.right() + 2), area.width());
     setFixedWidth(width);
     setMaximumHeight(area.height());
     adjustSize();

@@ -44,7 +44,8 @@ tRenameForm::tRenameForm(tContactList& list, tContactsFile& file, const tContact
     buttons->addWidget(Save_Button);
     buttons->addWidget(Cancel_Button);
     grid->addLayout(buttons, 2, 0, 1, 3);
-    setFixedWidth(360);
+    // Wider when a long name needs it.
+    setMinimumWidth(360);
 
     connect(Save_Button, &QPushButton::clicked, this, &tRenameForm::SaveClick);
     connect(Nick_Edit, &QLineEdit::returnPressed, this, &tRenameForm::SaveClick);

@@ -17,6 +17,7 @@
 #include "messaging/TextFormats.h"
 #include "messaging/Window4Contact.h"
 #include "profiles/PictureCheck.h"
+#include "ui/Placement.h"
 #include "ui/RoundedRegion.h"
 #include "ui/StatusIcons.h"
 #include "ui/TrayTip.h"
@@ -30,6 +31,7 @@
 #include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QToolButton>
+#include <algorithm>
 
 namespace kestrava {
 
@@ -216,7 +218,13 @@ TChatForm::TChatForm(tWindow4Contact& window, tMessageWindows& windows, tPicture
     const QRect work = screen() ? screen()->availableGeometry() : QRect(QPoint(0, 0), kDesignSize * 3);
     move(work.center() - rect().center());
     const tPlacedWindow placed = FitWindowPlace(place, pos(), work);
-    setGeometry(placed.geometry);
+    // Not exactly on a window of the program that stands there already.
+    QList<QRect> taken;
+    for (const QWidget* other : QApplication::topLevelWidgets())
+        if (other != this && other->isVisible() &&
+            (other->windowType() == Qt::Window || other->windowType() == Qt::Dialog))
+            taken << other->geometry();
+    setGeometry(FreePlace(placed.geometry, taken, work));
     if (placed.maximised) setWindowState(Qt::WindowMaximized);
     if (place.State == 1) setWindowState(Qt::WindowMinimized);
     ApplyCompact();
@@ -354,9 +362,25 @@ void TChatForm::ActivationRefresh()
         setWindowIcon(StatusIcon(int(c.Status)));
         setWindowTitle(StripControlChars(FromCp1251(c.Name)));
         nickPanel_->setText(StripControlChars(FromCp1251(contacts.DisplayName(contact))));
+        FitNickPanel();
     }
     if (window_.PhotoChanged() || contactPhoto_->pixmap().isNull()) LoadPicture(*contactPhoto_, window_.PhotoFile());
     close_->setEnabled(true);
+}
+
+// A long name widens the window, as far as the screen allows, rather than
+// being cut: the panel follows the window's width.
+void TChatForm::FitNickPanel()
+{
+    const int margins = 2 * nickPanel_->frameWidth() + 2 * nickPanel_->margin();
+    const int need = nickPanel_->fontMetrics().horizontalAdvance(nickPanel_->text()) + margins + 2;
+    // Placed for the window's size now, even when its resize is still pending.
+    anchors_.Apply(size());
+    const int missing = need - nickPanel_->width();
+    if (missing <= 0) return;
+    const QScreen* screen = this->screen();
+    const int most = screen ? screen->availableGeometry().width() - 14 : width() + missing;
+    resize(std::min(width() + missing, std::max(width(), most)), height());
 }
 
 void TChatForm::changeEvent(QEvent* event)

@@ -85,6 +85,7 @@ public:
     void OpenLink(const QString& target);
     void ConvertKeyboardLayout();
     void ActivationRefresh();
+    void FitNickPanel();
     // The own picture this contact now sees; empty: the program's icon.
     void ShowOwnPicture(const QString& file) { LoadPicture(*ownPhoto_, file); }
 

@@ -3,6 +3,7 @@
 #include "app/Frontend.h"
 #include "app/Language.h"
 #include "base/Cp1251.h"
+#include "base/DateTime.h"
 #include "messaging/HistoryContactDelegate.h"
 #include "messaging/HistoryExport.h"
 #include "messaging/TextFormats.h"
@@ -117,7 +118,8 @@ void THistoryForm::BuildForm()
     StartPeriod_Label = new QLabel(QStringLiteral("Показывать с даты"), Period_GroupBox);
     Place(StartPeriod_Label, 10, 20, 230, 18);
     StartPeriod_DTPicker = new QDateTimeEdit(QDateTime::currentDateTime(), Period_GroupBox);
-    StartPeriod_DTPicker->setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    // The date as every conversation heading writes it.
+    StartPeriod_DTPicker->setDisplayFormat(QLatin1String(kShortDateFormat) + QStringLiteral(" HH:mm:ss"));
     StartPeriod_DTPicker->setCalendarPopup(true);
     Place(StartPeriod_DTPicker, 10, 40, 230, 26);
     DividingLine2 = Line(Period_GroupBox);
@@ -146,9 +148,10 @@ void THistoryForm::BuildForm()
     Place(SearchText_Edit, 10, 80, 233, 24);
     FindStatus_Panel = new QLabel(QStringLiteral("Статус поиска"), Find_GroupBox);
     FindStatus_Panel->setFrameShape(QFrame::StyledPanel);
-    Place(FindStatus_Panel, 10, 106, 134, 24);
+    Place(FindStatus_Panel, 10, 106, 124, 24);
     FindWordButton = Button(Find_GroupBox, QStringLiteral("Найти далее"));
-    Place(FindWordButton, 148, 106, 95, 24);
+    // Room for the caption beside its picture at our fonts.
+    Place(FindWordButton, 138, 106, 105, 24);
 
     HistoryRichView = new QTextBrowser(this);
     Place(HistoryRichView, 208, 144, 511, 320);

@@ -2,6 +2,7 @@
 // showing and activation, and the change of user.
 #include "app/Language.h"
 #include "app/WorkingSet.h"
+#include "base/Cp1251.h"
 #include "contacts/ContactListView.h"
 #include "messaging/AnimationPool.h"
 #include "messaging/ChatForms.h"
@@ -18,6 +19,7 @@
 #include "ui/MainContactList.h"
 #include "ui/MainForm.h"
 #include "ui/PictureFile.h"
+#include "ui/Placement.h"
 #include "ui/ThemeContactPictures.h"
 #include "ui/ThemePictures.h"
 #include "ui/TrayNoticeForm.h"
@@ -25,6 +27,7 @@
 #include <QDir>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 
 namespace kestrava {
 
@@ -139,7 +142,7 @@ void tProgram::Login()
         return;
     }
     trayCaptionPrefix_.prepend(u' ');
-    mainForm_->SetCaption(trayCaptionPrefix_);
+    mainForm_->SetCaption(trayCaptionPrefix_, FromCp1251(user_.nickName));
     TrimWorkingSet();
     loginRunning_ = false;
     RunPendingExit();
@@ -148,7 +151,7 @@ void tProgram::Login()
 void tProgram::ShowMainWindowAtLogin()
 {
     const tSettings& settings = session_->Settings();
-    mainForm_->SetCaption(trayCaptionPrefix_);
+    mainForm_->SetCaption(trayCaptionPrefix_, FromCp1251(user_.nickName));
     mainForm_->SetContactList(&contacts_->View());
     mainForm_->SetLocked(session_->Presence().Locked());
     if (session_->Presence().Locked()) curtain_->Close();
@@ -163,6 +166,15 @@ void tProgram::ShowMainWindowAtLogin()
     mainForm_->UpdateStatusButton(settings.StatusOnline, settings, session_->Language());
     mainForm_->move(settings.Left, settings.Top);
     mainForm_->resize(settings.Width, settings.Height);
+    // A second copy on this desktop at the first start's place would hide
+    // the first one's window: it opens beside it.
+    const tSettings first;
+    if (alreadyRunning_ && settings.Left == first.Left && settings.Top == first.Top) {
+        const QRect area = mainForm_->screen() ? mainForm_->screen()->availableGeometry() : QRect();
+        const QRect beside =
+            FreePlace(mainForm_->geometry(), {mainForm_->geometry()}, area, QPoint(-(mainForm_->width() + 8), 0));
+        mainForm_->move(beside.topLeft());
+    }
     // Hidden by the user's choice only where the tray can bring it back.
     if (settings.Visible || !trayIconShown_) {
         mainForm_->show();

@@ -266,8 +266,9 @@ void tProgram::ShowStatusPopup(QPoint pointer)
     if (!session_ || departing_ || NestedLoopOpen()) return;
     const tLanguageTexts& texts = session_->Language();
     QList<tPopupEntry> entries;
+    const tStatusesOnline current = session_->Settings().StatusOnline;
     for (const tStatusesOnline status : kChoosable)
-        entries.append({texts.StatusName(status), StatusPixmap(int(status))});
+        entries.append({texts.StatusName(status), StatusPixmap(int(status)), status == current});
     TMiniPopupForm popup(entries, 160);
     const QPushButton* button = mainForm_->ButtonStatusOnline;
     const int buttonRight = button->mapToGlobal(QPoint(button->width(), 0)).x();
@@ -286,10 +287,8 @@ void tProgram::ShowSetupPopup(QPoint pointer)
     if (!session_ || departing_ || NestedLoopOpen()) return;
     const QString password = QStringLiteral("Поменять свой пароль");
     const QString profile = QStringLiteral("Редактировать свои данные");
-    // Wide enough for the texts, which start 25 pixels in.
-    const int width = std::max(180, QFontMetrics(QApplication::font()).horizontalAdvance(profile) + 35);
-    TMiniPopupForm popup({{password, ThemePixmap(u"zMainMenu_Setup")}, {profile, ThemePixmap(u"zAboutContact")}},
-                         width);
+    // The list widens itself to its texts.
+    TMiniPopupForm popup({{password, ThemePixmap(u"zMainMenu_Setup")}, {profile, ThemePixmap(u"zAboutContact")}}, 180);
     // Above the pointer: the setup button sits at the bottom of the window.
     RunSetupItem(popup.ShowPopupList(pointer - QPoint(0, popup.height())));
 }

@@ -27,12 +27,12 @@ namespace {
 constexpr int kCaptionShownMs = 997;
 constexpr int kCaptionBlankMs = 250;
 
-// "ver." and the version without its last component.
+// "версия" and the version without its last component.
 QString VersionText()
 {
     QStringList parts = QStringLiteral(KESTRAVA_VERSION).split(u'.');
     if (parts.size() > 1) parts.removeLast();
-    return QStringLiteral("ver. ") + parts.join(u'.');
+    return QStringLiteral("версия ") + parts.join(u'.');
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ public:
     QTimer TimerStart;    // one second per step of the count-down
     QTimer TimerCaption;  // the wrong-password signal
 
-    static QString Caption() { return QStringLiteral(" Vornelka"); }
+    static QString Caption() { return QStringLiteral(" Kestrava"); }
 
 signals:
     void loginRequested();

@@ -35,6 +35,7 @@ constexpr int kCaptionLength = 25;
 constexpr int kTopPanelHeight = 29;
 constexpr int kBottomPanelHeight = 66;
 constexpr int kSmallButton = 26;
+constexpr int kSetupButtonWidth = 80;
 
 QString Name(std::string_view name)
 {
@@ -181,7 +182,7 @@ TMainForm::TMainForm(QWidget* parent)
     BottomPanel->setObjectName(QStringLiteral("BottomPanel"));
     BottomPanel->setFixedHeight(kBottomPanelHeight);
     ButtonSetup->setObjectName(QStringLiteral("ButtonSetup"));
-    ButtonSetup->setFixedSize(80, 30);
+    ButtonSetup->setFixedSize(kSetupButtonWidth, 30);
     ButtonSetup->setIcon(ThemeIcon(Name(kButtonSetup)));
     ButtonSetup->setLayoutDirection(Qt::RightToLeft);  // the picture right of the text
     ButtonSetup->setFlat(true);
@@ -224,12 +225,14 @@ TMainForm::TMainForm(QWidget* parent)
     ApplyWindowFlags();
 }
 
-void TMainForm::SetCaption(const QString& trayCaptionPrefix)
+void TMainForm::SetCaption(const QString& trayCaptionPrefix, const QString& userName)
 {
     QString caption = trayCaptionPrefix.left(kCaptionLength);
     if (caption.startsWith(QStringLiteral("  "))) caption.remove(0, 1);
-    setWindowTitle(caption);
+    // Whose copy it is, where several users or copies share a desktop.
+    setWindowTitle(userName.isEmpty() ? caption : caption + QStringLiteral(" — ") + userName);
     CaptionText->setText(caption.trimmed());
+    CaptionText->setToolTip(PlainToolTip(userName));
 }
 
 void TMainForm::SetContactList(QWidget* view)
@@ -317,6 +320,8 @@ void TMainForm::ApplyTexts(const tLanguageTexts& texts)
     ButtonMessage2All->setToolTip(hint("ButtonMessage2AllHint"));
     ButtonSetup->setToolTip(hint("ButtonSetupHint"));
     ButtonSetup->setText(PlainCaption(texts.Text("MainForm", "ButtonSetupHint").trimmed()));
+    // Our fonts are wider than those the 80 pixels were made for.
+    ButtonSetup->setFixedWidth(std::max(kSetupButtonWidth, ButtonSetup->sizeHint().width()));
     ButtonPersonalStatus->setToolTip(hint("ButtonPersonalStatusHint"));
     ButtonSearchUsers->setToolTip(hint("ButtonSearchUsersHint"));
     ButtonInternet->setToolTip(hint("ButtonInternetHint"));

@@ -29,7 +29,7 @@ public:
 
     // The caption from the tray caption prefix: its first 25 characters,
     // one leading blank fewer when it starts with two.
-    void SetCaption(const QString& trayCaptionPrefix);
+    void SetCaption(const QString& trayCaptionPrefix, const QString& userName = {});
     // The logged-in user's list; null removes it. The view stays owned by
     // the caller.
     void SetContactList(QWidget* view);

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <algorithm>
 
 namespace kestrava {
 
@@ -20,6 +21,9 @@ TMiniPopupForm::TMiniPopupForm(QList<tPopupEntry> entries, int listWidth, QWidge
     setObjectName(QStringLiteral("MiniPopupForm"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     setMouseTracking(true);
+    // Wider than asked when a text needs it: our fonts are wider than those the widths were made for.
+    for (const tPopupEntry& entry : entries_)
+        listWidth = std::max(listWidth, 25 + fontMetrics().horizontalAdvance(entry.text) + kMarkWidth + 4);
     setFixedSize(listWidth + 4, int(entries_.size()) * kRowHeight + 6);
 }
 
@@ -71,9 +75,17 @@ void TMiniPopupForm::paintEvent(QPaintEvent*)
             painter.setPen(Qt::black);
         }
         painter.drawPixmap(row.left() + 3, row.top() + 2, entries_[i].picture);
-        painter.drawText(QRect(row.left() + 25, row.top(), row.width() - 25, row.height()),
-                         Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, entries_[i].text);
+        painter.drawText(TextRoom(i), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, entries_[i].text);
+        if (entries_[i].checked)
+            painter.drawText(QRect(row.right() + 1 - kMarkWidth, row.top(), kMarkWidth, row.height()), Qt::AlignCenter,
+                             QString(QChar(0x2713)));
     }
+}
+
+QRect TMiniPopupForm::TextRoom(int index) const
+{
+    const QRect row(2, 3 + index * kRowHeight, width() - 4, kRowHeight);
+    return QRect(row.left() + 25, row.top(), row.width() - 25 - kMarkWidth, row.height());
 }
 
 void TMiniPopupForm::mouseMoveEvent(QMouseEvent* event)

@@ -8,6 +8,8 @@ namespace kestrava {
 struct tPopupEntry {
     QString text;
     QPixmap picture;
+    // The entry in force now (the current status) carries a check mark.
+    bool checked = false;
 };
 
 // The small pop-up list: rows of 20 pixels with a picture and a text, a thin
@@ -26,7 +28,13 @@ public:
     // Chooses the selected entry, as a click does.
     void Choose(int index);
 
+    const QList<tPopupEntry>& Entries() const { return entries_; }
+    // Where an entry's text is drawn.
+    QRect TextRoom(int index) const;
+
     static constexpr int kRowHeight = 20;
+    // Room kept at the right end of a row for the check mark.
+    static constexpr int kMarkWidth = 18;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -54,7 +54,9 @@ TTrayNoticeForm::TTrayNoticeForm(QWidget* parent)
     MiniPhotoImage->setGeometry(7, 7, kMainPicture, kMainPicture);
     MiniPhotoImage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     NickNamePanel = new tPlainLabel(MainPanel);
-    NickNamePanel->setGeometry(90, 5, 160, 25);
+    // A long name wraps onto the lines above the notice.
+    NickNamePanel->setGeometry(84, 2, 172, 44);
+    NickNamePanel->setWordWrap(true);
     QPalette green = NickNamePanel->palette();
     green.setColor(QPalette::WindowText, QColor(0, 128, 0));
     NickNamePanel->setPalette(green);

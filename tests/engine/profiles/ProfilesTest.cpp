@@ -242,7 +242,8 @@ TEST_F(ProfilesTest, AProfileOpeningAsksForTheBigPhotoAndShowsTheAboutText)
     S().Dispatcher().DispatchNetMessage(about, "127.0.0.3");
     EXPECT_EQ(texts.size(), 1u);
 
-    // The contact's request: the About text goes back, to its address.
+    // The contact's request: the profile's fields as saved now, then the
+    // About text, go back to its address.
     S().Settings().UserAppointment.clear();
     tOwnAbout own = P().OwnAbout();
     own.aboutSelf = QStringLiteral("Обо мне");
@@ -250,9 +251,10 @@ TEST_F(ProfilesTest, AProfileOpeningAsksForTheBigPhotoAndShowsTheAboutText)
     Shared().HandshakeQueue.Clear();
     S().Dispatcher().DispatchNetMessage("0:10000003:44444444:NeedBigPhotoAndAbout", "127.0.0.3");
     const std::vector<ConnectList> queued = Shared().HandshakeQueue.Snapshot();
-    ASSERT_EQ(queued.size(), 1u);
-    EXPECT_EQ(queued[0].address, "127.0.0.3");
-    EXPECT_TRUE(queued[0].line.endsWith(":About:" + EncodeBase64(ToCp1251(QStringLiteral("Обо мне")))));
+    ASSERT_EQ(queued.size(), 2u);
+    for (const ConnectList& record : queued) EXPECT_EQ(record.address, "127.0.0.3");
+    EXPECT_TRUE(queued[0].line.contains(":AboutUser:"));
+    EXPECT_TRUE(queued[1].line.endsWith(":About:" + EncodeBase64(ToCp1251(QStringLiteral("Обо мне")))));
 }
 
 }  // namespace

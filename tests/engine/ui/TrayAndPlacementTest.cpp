@@ -203,5 +203,36 @@ TEST(Placement, SnapsWithinSevenPixels)
     for (const auto& c : cases) EXPECT_EQ(SnapToEdges(c.rect, area), c.expected) << c.rect.x() << "," << c.rect.y();
 }
 
+// A new window never opens exactly on one of the program's windows.
+TEST(FreePlace, MovesOffTheWindowsAlreadyThere)
+{
+    const QRect area(0, 0, 1280, 1000);
+    const QRect wanted(400, 300, 300, 200);
+    const struct {
+        const char* name;
+        QList<QRect> taken;
+        QRect expected;
+    } cases[] = {
+        {"nothing there", {}, wanted},
+        {"another window elsewhere", {QRect(0, 0, 300, 200)}, wanted},
+        {"one window on the place", {wanted}, wanted.translated(24, 24)},
+        {"a few pixels off still counts", {wanted.translated(5, -3)}, wanted.translated(24, 24)},
+        {"a cascade of two", {wanted, wanted.translated(24, 24)}, wanted.translated(48, 48)},
+        {"the step would leave the area: from the corner", {QRect(960, 780, 300, 200)}, QRect(24, 0, 300, 200)},
+    };
+    for (const auto& c : cases) {
+        const QRect want =
+            QString::fromLatin1(c.name).startsWith(QStringLiteral("the step")) ? QRect(960, 780, 300, 200) : wanted;
+        EXPECT_EQ(FreePlace(want, c.taken, area), c.expected) << c.name;
+    }
+    // Side by side: a step of the window's width.
+    EXPECT_EQ(FreePlace(wanted, {wanted}, area, QPoint(-308, 0)), wanted.translated(-308, 0));
+    // Every place taken: it ends somewhere inside the area, not in a loop.
+    QList<QRect> everywhere;
+    for (int x = 0; x < 1280; x += 24)
+        for (int y = 0; y < 1000; y += 24) everywhere << QRect(x, y, 300, 200);
+    EXPECT_TRUE(area.contains(FreePlace(wanted, everywhere, area)));
+}
+
 }  // namespace
 }  // namespace kestrava
