@@ -389,6 +389,8 @@ TEST_F(MainShell, LockingByTheButtonAndByTheTrayMenu)
                                                         QByteArray::number(++id) + ':' + QByteArray::number(from) +
                                                         ":TextMessage:" + EncodeBase64("secret"),
                                                     from == kVera ? "127.0.0.10" : "127.0.0.9");
+        // Each is shown once its history record is on disk.
+        EXPECT_TRUE(test::WaitFor([&] { return session.History().QueueLength() == 0; })) << c.name;
         QApplication::processEvents();
         EXPECT_EQ(shownWindows(), "") << c.name;
         EXPECT_TRUE(Main().TimerFlashIcon->isActive()) << c.name;
