@@ -77,7 +77,14 @@ if ! kill -0 "$pid" 2>/dev/null; then
     cat "$tmp/kestrava.out" >&2
     exit 1
 fi
-echo "kestrava: visible window after $shown s, resident after ${idle} s idle $(rss_mb "$pid") MB ($(split_mb "$pid"))"
+rss=$(rss_mb "$pid")
+split=$(split_mb "$pid")
+# The figure counts only with the contact in place: the peer must list the
+# program as its contact.
+echo contacts >&3
+sleep 0.5
+grep -q "127\.0\.0\.2" "$tmp/peer.out" || { echo "idle_memory: the contact did not come up" >&2; exit 1; }
+echo "kestrava: visible window after $shown s, resident after ${idle} s idle $rss MB ($split), one contact"
 
 if command -v iptux >/dev/null; then
     export HOME=$tmp/iptux-home
