@@ -2,7 +2,10 @@
 
 #include "ui/ThemeNames.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QLoggingCategory>
 #include <QResource>
 #include <QtEndian>
@@ -87,14 +90,35 @@ bool ThemePngSize(QStringView name, int& width, int& height)
     return PngHeaderSize(ThemeResource(name).left(24), width, height);
 }
 
+static QImage ReadPng(QIODevice* device)
+{
+    // The format is known: without this the reader loads every image
+    // plug-in to ask each whether it wants PNG, which costs start time and
+    // memory for nothing.
+    QImageReader reader(device, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
+QImage ReadPngFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return ReadPng(&file);
+}
+
 QImage LoadThemePng(QStringView name)
 {
     const QByteArray bytes = ThemeResource(name);
-    QImage picture;
-    if (bytes.isEmpty())
+    if (bytes.isEmpty()) {
         qCWarning(lcTheme).noquote() << "Theme picture missing:" << name;
-    else if (!picture.loadFromData(bytes, "PNG"))
-        qCWarning(lcTheme).noquote() << "Theme picture cannot be decoded:" << name;
+        return {};
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QImage picture = ReadPng(&buffer);
+    if (picture.isNull()) qCWarning(lcTheme).noquote() << "Theme picture cannot be decoded:" << name;
     return picture;
 }
 

@@ -52,5 +52,8 @@ bool ThemePngSize(QStringView name, int& width, int& height);
 // The decoded picture. A picture the theme lacks, or cannot decode, gives an
 // empty image and a warning in the log: the window shows without it.
 QImage LoadThemePng(QStringView name);
+// A PNG file (a theme picture's other size, a status image) decoded without
+// asking the image plug-ins; empty when unreadable.
+QImage ReadPngFile(const QString& path);
 
 }  // namespace kestrava

@@ -5,9 +5,9 @@
 #include "net/DiagnosticsForm.h"
 #include "session/Session.h"
 #include "ui/EventSound.h"
+#include "ui/SoundEffect.h"
 
 #include <QFileInfo>
-#include <QSoundEffect>
 #include <QUrl>
 #include <cstdio>
 
@@ -27,11 +27,16 @@ void PrintDialog(const QString& caption, const QString& text)
 tGuiFrontend::tGuiFrontend() : form1_(std::make_unique<TForm1>()), serviceLog_(std::make_unique<TServiceLogForm>())
 {
     soundPlayer_ = [this](const QString& path) {
-        if (!sound_) sound_ = std::make_unique<QSoundEffect>();
+        if (!sound_) {
+            if (soundMissing_) return;
+            sound_ = LoadSoundEffect();
+            soundMissing_ = !sound_;
+            if (soundMissing_) return;
+        }
         // A new sound cuts off the one playing.
-        sound_->stop();
-        sound_->setSource(QUrl::fromLocalFile(path));
-        sound_->play();
+        QMetaObject::invokeMethod(sound_.get(), "stop");
+        sound_->setProperty("source", QUrl::fromLocalFile(path));
+        QMetaObject::invokeMethod(sound_.get(), "play");
     };
 }
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-class QSoundEffect;
+class QObject;
 
 namespace kestrava {
 
@@ -81,8 +81,10 @@ private:
     std::unique_ptr<TServiceLogForm> serviceLog_;
     std::function<void(const QString&)> serviceWindow_;
     tSoundPlayer soundPlayer_;
-    // Made at the first sound: a desktop without audio costs nothing before.
-    std::unique_ptr<QSoundEffect> sound_;
+    // A QSoundEffect made by the sound module at the first sound, so that
+    // Qt Multimedia is not loaded before: most sessions play nothing.
+    std::unique_ptr<QObject> sound_;
+    bool soundMissing_ = false;
 };
 
 }  // namespace kestrava

@@ -1,5 +1,7 @@
 #include "ui/StatusIcons.h"
 
+#include "ui/ThemeLibrary.h"
+
 #include <QString>
 
 // The lists are compiled into kestrava_gui; a static library must ask for
@@ -18,8 +20,9 @@ QPixmap Picture(std::string_view list, int count, int index)
     if (index < 0 || index >= count) return {};
     static const bool initialised = (InitStatusImages(), true);
     Q_UNUSED(initialised);
-    return QPixmap(QStringLiteral(":/StatusImages/") + QString::fromStdString(StatusImageName(list, index)) +
-                   QStringLiteral(".png"));
+    return QPixmap::fromImage(ReadPngFile(QStringLiteral(":/StatusImages/") +
+                                          QString::fromStdString(StatusImageName(list, index)) +
+                                          QStringLiteral(".png")));
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ QIcon ThemeIcon(QStringView name)
     // The other sizes are stored beside it as "<name>.<W>x<H>.png".
     const QFileInfo path(ThemePicturePath(name));
     const QString pattern = name.toString() + QStringLiteral(".*x*.png");
-    for (const QFileInfo& size : QDir(path.path()).entryInfoList({pattern}, QDir::Files)) icon.addFile(size.filePath());
+    for (const QFileInfo& size : QDir(path.path()).entryInfoList({pattern}, QDir::Files))
+        icon.addPixmap(QPixmap::fromImage(ReadPngFile(size.filePath())));
     return icon;
 }
 
