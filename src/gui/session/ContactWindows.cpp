@@ -4,6 +4,8 @@
 #include "base/Cp1251.h"
 #include "contacts/AboutUserForm.h"
 #include "contacts/PersonForm.h"
+#include "files/FileTransfers.h"
+#include "files/ReceivingFileForm.h"
 #include "messaging/ChatForm.h"
 #include "messaging/HistoryForm.h"
 #include "messaging/HistoryRenderer.h"
@@ -42,6 +44,13 @@ std::vector<tHistoryContactRow> HistoryRows(const tContacts& contacts)
 tContactWindows::tContactWindows(tSession& session, tPictureProvider& pictures, tLinkOpener& opener)
     : session_(&session), pictures_(pictures), opener_(opener)
 {
+    tFileTransfers& files = session.Files();
+    connect(&files, &tFileTransfers::offerReceived, this, [this](int32_t uid) { ShowFileOffer(uid); });
+    // The receiving window's button after completion, and an automatic
+    // reception whose contact asks for it.
+    connect(&files, &tFileTransfers::openFolderRequested, this, [this](const QString& folder) {
+        if (session_) OpenReceivedFilesFolder(folder, opener_, session_->Frontend());
+    });
 }
 
 tContactWindows::~tContactWindows() = default;
@@ -51,6 +60,7 @@ void tContactWindows::CloseWindows()
     about_.reset();
     history_.reset();
     person_.reset();
+    receiving_.reset();
     session_ = nullptr;
 }
 
@@ -135,6 +145,33 @@ void tContactWindows::ContactHistory(int32_t uid, QWidget*)
     form.Prepare(uid);
     form.open();
     form.raise();
+}
+
+QString tContactWindows::ContactName(int32_t uid) const
+{
+    if (!session_) return {};
+    const tContacts& contacts = session_->Contacts();
+    const int index = contacts.FindContactByUid(uid);
+    return index < 0 ? QString::number(uid) : StripControlChars(FromCp1251(contacts.DisplayName(index)));
+}
+
+void tContactWindows::ShowFileOffer(int32_t uid)
+{
+    if (!session_) return;
+    if (!receiving_) {
+        const QString languageFile =
+            LanguageFilePath(session_->Folders().LanguagesFolder(), session_->Settings().LanguageFile);
+        TReceivingFileForm::tTexts texts{
+            .file = ReadLanguageSection(languageFile, "File"),
+            .cancel = ReadLanguageSection(languageFile, "Setup").Text("Setup", "ButtonCancel"),
+            .close = ReadLanguageSection(languageFile, "MessagesWindow").Text("MessagesWindow", "ButtonCloseWindow"),
+        };
+        if (texts.cancel.isEmpty()) texts.cancel = QStringLiteral("Отмена");
+        if (texts.close.isEmpty()) texts.close = QStringLiteral("Закрыть");
+        receiving_ = std::make_unique<TReceivingFileForm>(session_->Files(), std::move(texts),
+                                                          [this](int32_t number) { return ContactName(number); });
+    }
+    receiving_->ShowOffer(uid);
 }
 
 QString tContactWindows::ReceivedFilesFolder(int32_t uid)

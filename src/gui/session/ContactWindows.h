@@ -9,13 +9,14 @@ namespace kestrava {
 class TAboutUserForm;
 class THistoryForm;
 class TPersonForm;
+class TReceivingFileForm;
 class tLinkOpener;
 class tPictureProvider;
 class tSession;
 
 // The windows a contact's message window and the contact list's menu open
 // for a contact: the profile, the history viewer, the per-contact settings
-// and the received-files folder. One implementation for both, so that a
+// and the received-files folder; and the window of an incoming file transfer. One implementation for both, so that a
 // button and the menu item of the same name never differ. Each window is
 // made when first asked for and reused.
 //
@@ -47,11 +48,14 @@ public:
     TAboutUserForm* AboutForm() const { return about_.get(); }
     THistoryForm* HistoryForm() const { return history_.get(); }
     TPersonForm* PersonForm() const { return person_.get(); }
+    TReceivingFileForm* ReceivingForm() const { return receiving_.get(); }
 
 private:
     TAboutUserForm& About();
     THistoryForm& History();
     void ShowOwnPicture(int32_t uid, const QString& picture);
+    void ShowFileOffer(int32_t uid);
+    QString ContactName(int32_t uid) const;
 
     tSession* session_;
     tPictureProvider& pictures_;
@@ -59,6 +63,7 @@ private:
     std::unique_ptr<TAboutUserForm> about_;
     std::unique_ptr<THistoryForm> history_;
     std::unique_ptr<TPersonForm> person_;
+    std::unique_ptr<TReceivingFileForm> receiving_;
 };
 
 }  // namespace kestrava

@@ -7,10 +7,12 @@
 #include "contacts/ContactListView.h"
 #include "contacts/FindContactsForm.h"
 #include "contacts/PopupAboutUserForm.h"
+#include "files/ReceivingFileForm.h"
 #include "messaging/ChatForm.h"
 #include "messaging/ConversationView.h"
 #include "messaging/ServiceMessages.h"
 #include "session/Accounts.h"
+#include "session/ContactWindows.h"
 #include "session/Session.h"
 #include "session/UnlockForm.h"
 #include "support/RecordingOpener.h"
@@ -188,6 +190,16 @@ void tProgramWalk::WalkContact(const tWalkContact& w)
         for (const QString& text : w.messages) Dispatch(QByteArray::number(uid) + ":TextMessage:" + Text(text));
         session.MessageWindows().OpenMessageWindow(uid, true);
     });
+    // A file offered by the contact, named by it.
+    Step(who + QStringLiteral(": a file offer"), [&] {
+        QByteArray name = ToCp1251(w.name.isEmpty() ? QStringLiteral("отчёт") : w.name);
+        name.replace(':', '_');
+        Dispatch(QByteArray::number(uid) + ":GetFilesByNet:1:" + name + ":123456789");
+        TReceivingFileForm* form = program->ContactWindows()->ReceivingForm();
+        ASSERT_NE(form, nullptr);
+        EXPECT_TRUE(form->isVisible());
+    });
+    if (TReceivingFileForm* form = program->ContactWindows()->ReceivingForm()) form->close();
     auto& chat = dynamic_cast<TChatForm&>(session.MessageWindows().Window(uid)->View());
     Step(who + QStringLiteral(": the conversation's menu"),
          [&] { emit chat.View().customContextMenuRequested(QPoint(5, 5)); });
