@@ -5,6 +5,7 @@
 #include "base/Cp1251.h"
 #include "files/FileTransfers.h"
 #include "files/ReceivingFileForm.h"
+#include "files/SendingFileForm.h"
 #include "session/ContactWindows.h"
 #include "support/ColouredPictures.h"
 #include "support/RecordingOpener.h"
@@ -37,10 +38,12 @@ protected:
         Befriend(*a_, b_->Uid(), b_->address, "Boris");
         Befriend(*b_, a_->Uid(), a_->address, "Anna <b>Petrova</b>");
         windows_ = std::make_unique<tContactWindows>(*b_->session, pictures_, opener_);
+        sender_ = std::make_unique<tContactWindows>(*a_->session, pictures_, opener_);
     }
     void TearDown() override
     {
         windows_->CloseWindows();
+        sender_->CloseWindows();
         b_.reset();
         a_.reset();
     }
@@ -94,7 +97,8 @@ protected:
     test::tColouredPictures pictures_;
     tRecordingOpener opener_;
     std::unique_ptr<tWorkstation> a_, b_;
-    std::unique_ptr<tContactWindows> windows_;
+    std::unique_ptr<tContactWindows> windows_;  // B's, which receives
+    std::unique_ptr<tContactWindows> sender_;   // A's
 };
 
 TEST(ElapsedTextTest, HoursKeepCountingPastADay)
@@ -216,6 +220,43 @@ TEST_F(FileWindowsTest, AStopFromEitherSideEndsTheOfferOnBoth)
         EXPECT_FALSE(form.isVisible());
         EXPECT_FALSE(QFileInfo::exists(Folder() + QStringLiteral("s.txt")));
     }
+}
+
+// The sending window follows its offer to the end, or stops it.
+TEST_F(FileWindowsTest, TheSendingWindowFollowsTheOfferAndItsStopButtonStopsIt)
+{
+    sender_->OfferFiles(b_->Uid(), Outbox({QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+    TSendingFileForm* sending = sender_->SendingForm();
+    ASSERT_NE(sending, nullptr);
+    EXPECT_TRUE(sending->isVisible());
+    EXPECT_EQ(sending->StatusLabel()->text(), QStringLiteral("Состояние: ожидание ответа"));
+    EXPECT_EQ(sending->FileLabel()->text(), QStringLiteral("Файл: (Файлов: 2)"));
+    QStringList texts;
+    for (const QLabel* label : sending->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Кому: Boris"))) << texts.join(u'|').toStdString();
+    ASSERT_TRUE(WaitFor([&] { return windows_->ReceivingForm() && windows_->ReceivingForm()->isVisible(); }));
+    b_->frontend.dialogAnswer = mbNo;
+    windows_->ReceivingForm()->GetButton()->click();
+    ASSERT_TRUE(WaitFor([&] { return sending->State() == tSendState::Completed; }));
+    EXPECT_EQ(sending->StatusLabel()->text(), QStringLiteral("Состояние: готово"));
+    EXPECT_EQ(sending->Progress()->value(), 100);
+    EXPECT_EQ(sending->StopButton()->text(), QStringLiteral("Закрыть"));
+    sending->StopButton()->click();
+    EXPECT_FALSE(sending->isVisible());
+
+    // Stopped by its button while the contact has not answered.
+    windows_->ReceivingForm()->close();
+    sender_->OfferFiles(b_->Uid(), Outbox({QStringLiteral("c.txt")}));
+    ASSERT_TRUE(WaitFor([&] { return windows_->ReceivingForm()->isVisible(); }));
+    EXPECT_TRUE(sending->isVisible());
+    sending->StopButton()->click();
+    EXPECT_FALSE(sending->isVisible());
+    EXPECT_EQ(a_->session->Files().Sending().state, tSendState::Stopped);
+    ASSERT_TRUE(WaitFor([&] { return windows_->ReceivingForm()->State() == tReceiveState::Stopped; }));
+    // A refused offer leaves a message and no window.
+    sender_->OfferFiles(b_->Uid(), {a_->dir.filePath(QStringLiteral("missing.txt"))});
+    EXPECT_FALSE(sending->isVisible());
+    EXPECT_FALSE(a_->frontend.dialogs.empty());
 }
 
 }  // namespace

@@ -55,9 +55,32 @@ void ShowWrapped(QLabel& label, const QString& text)
     label.setFixedSize(width, label.heightForWidth(width));
 }
 
-namespace {
+QScrollArea* NamesArea(QWidget* parent, QLabel* first, QLabel* second)
+{
+    auto* area = new QScrollArea(parent);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* box = new QWidget;
+    auto* boxLayout = new QVBoxLayout(box);
+    boxLayout->setContentsMargins(0, 0, 0, 0);
+    for (QLabel* label : {first, second}) {
+        label->setParent(box);
+        label->setTextFormat(Qt::PlainText);
+        boxLayout->addWidget(label);
+    }
+    area->setWidget(box);
+    return area;
+}
 
-}  // namespace
+void FitNames(QScrollArea& area)
+{
+    QWidget* box = area.widget();
+    box->adjustSize();
+    const QSize content = box->sizeHint();
+    box->resize(content);
+    area.setFixedSize(content.width() + area.verticalScrollBar()->sizeHint().width(),
+                      std::min(content.height(), kTallestNames));
+}
 
 QString FileText(const tLanguageTexts& texts, QByteArrayView key)
 {
@@ -109,17 +132,9 @@ TReceivingFileForm::TReceivingFileForm(tFileTransfers& files, tTexts texts, std:
 
     auto* layout = new QVBoxLayout(this);
     // The sender's and the files' names, whole however long: they scroll.
-    names_ = new QScrollArea(this);
-    names_->setFrameShape(QFrame::NoFrame);
-    names_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* box = new QWidget;
-    auto* boxLayout = new QVBoxLayout(box);
-    boxLayout->setContentsMargins(0, 0, 0, 0);
-    from_ = new tPlainLabel(box);
-    file_ = new tPlainLabel(box);
-    boxLayout->addWidget(from_);
-    boxLayout->addWidget(file_);
-    names_->setWidget(box);
+    from_ = new tPlainLabel(this);
+    file_ = new tPlainLabel(this);
+    names_ = NamesArea(this, from_, file_);
     layout->addWidget(names_);
     size_ = new QLabel(this);
     elapsed_ = new QLabel(this);
@@ -169,12 +184,7 @@ void TReceivingFileForm::ShowOffer(int32_t uid)
                             (status.count > 1 ? u'(' + Text("AmountFiles") + u' ' + QString::number(status.count) + u')'
                                               : name));
     file_->setToolTip(status.count > 1 ? QString() : PlainToolTip(name));
-    QWidget* box = names_->widget();
-    box->adjustSize();
-    const QSize content = box->sizeHint();
-    box->resize(content);
-    names_->setFixedSize(content.width() + names_->verticalScrollBar()->sizeHint().width(),
-                         std::min(content.height(), kTallestNames));
+    FitNames(*names_);
     size_->setText(Text("FileSize") + u' ' + SizeText(status.total));
     elapsed_->setText(Text("ElapsedTime"));
     progress_->setValue(0);

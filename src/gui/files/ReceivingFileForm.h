@@ -24,6 +24,9 @@ QString ElapsedText(qint64 seconds);
 // long runs without blanks too.
 QString Breakable(const QString& text);
 void ShowWrapped(QLabel& label, const QString& text);
+// A frameless area that scrolls the two labels of names, and its size once they are filled.
+QScrollArea* NamesArea(QWidget* parent, QLabel* first, QLabel* second);
+void FitNames(QScrollArea& area);
 
 // A text of the section File, or its Russian default when the language file
 // has none.

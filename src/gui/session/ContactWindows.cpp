@@ -6,6 +6,7 @@
 #include "contacts/PersonForm.h"
 #include "files/FileTransfers.h"
 #include "files/ReceivingFileForm.h"
+#include "files/SendingFileForm.h"
 #include "messaging/ChatForm.h"
 #include "messaging/HistoryForm.h"
 #include "messaging/HistoryRenderer.h"
@@ -17,6 +18,7 @@
 #include "session/Session.h"
 #include "ui/StatusIcons.h"
 
+#include <QFileDialog>
 #include <QFileInfo>
 
 namespace kestrava {
@@ -61,6 +63,7 @@ void tContactWindows::CloseWindows()
     history_.reset();
     person_.reset();
     receiving_.reset();
+    sending_.reset();
     session_ = nullptr;
 }
 
@@ -155,20 +158,50 @@ QString tContactWindows::ContactName(int32_t uid) const
     return index < 0 ? QString::number(uid) : StripControlChars(FromCp1251(contacts.DisplayName(index)));
 }
 
+TReceivingFileForm::tTexts tContactWindows::FileTexts() const
+{
+    const QString languageFile =
+        LanguageFilePath(session_->Folders().LanguagesFolder(), session_->Settings().LanguageFile);
+    TReceivingFileForm::tTexts texts{
+        .file = ReadLanguageSection(languageFile, "File"),
+        .cancel = ReadLanguageSection(languageFile, "Setup").Text("Setup", "ButtonCancel"),
+        .close = ReadLanguageSection(languageFile, "MessagesWindow").Text("MessagesWindow", "ButtonCloseWindow"),
+    };
+    if (texts.cancel.trimmed().isEmpty()) texts.cancel = QStringLiteral("Отмена");
+    if (texts.close.trimmed().isEmpty()) texts.close = QStringLiteral("Закрыть");
+    return texts;
+}
+
+void tContactWindows::SendFiles(int32_t uid, QWidget* from)
+{
+    if (!session_) return;
+    if (chooser_) {
+        const QStringList paths = chooser_(from);
+        if (!paths.isEmpty()) OfferFiles(uid, paths);
+        return;
+    }
+    QFileDialog dialog(from, session_->Language().Text("MessagesWindow", "ButtonSendFileHint").trimmed());
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    OfferFiles(uid, dialog.selectedFiles());
+}
+
+void tContactWindows::OfferFiles(int32_t uid, const QStringList& paths)
+{
+    if (!session_) return;
+    if (!sending_)
+        sending_ = std::make_unique<TSendingFileForm>(session_->Files(), FileTexts(),
+                                                      [this](int32_t number) { return ContactName(number); });
+    const QString refusal = sending_->Offer(uid, paths);
+    if (!refusal.isEmpty()) session_->Frontend().MessageDialog(refusal, tDialogKind::Error, mbOK);
+}
+
 void tContactWindows::ShowFileOffer(int32_t uid)
 {
     if (!session_) return;
     if (!receiving_) {
-        const QString languageFile =
-            LanguageFilePath(session_->Folders().LanguagesFolder(), session_->Settings().LanguageFile);
-        TReceivingFileForm::tTexts texts{
-            .file = ReadLanguageSection(languageFile, "File"),
-            .cancel = ReadLanguageSection(languageFile, "Setup").Text("Setup", "ButtonCancel"),
-            .close = ReadLanguageSection(languageFile, "MessagesWindow").Text("MessagesWindow", "ButtonCloseWindow"),
-        };
-        if (texts.cancel.isEmpty()) texts.cancel = QStringLiteral("Отмена");
-        if (texts.close.isEmpty()) texts.close = QStringLiteral("Закрыть");
-        receiving_ = std::make_unique<TReceivingFileForm>(session_->Files(), std::move(texts),
+        receiving_ = std::make_unique<TReceivingFileForm>(session_->Files(), FileTexts(),
                                                           [this](int32_t number) { return ContactName(number); });
     }
     receiving_->ShowOffer(uid);
