@@ -18,6 +18,7 @@ public:
     virtual void ContactHistory(int32_t /*uid*/) {}
     virtual void DownloadedFiles(int32_t /*uid*/) {}
     virtual void ContactShare(int32_t /*uid*/) {}
+    virtual void SendFiles(int32_t /*uid*/) {}
     // A plain click, or a menu opening, closes the contact information pop-up.
     virtual void ClosePopupAbout() {}
 };

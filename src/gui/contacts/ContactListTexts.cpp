@@ -20,9 +20,9 @@ tContactListTexts tContactListTexts::FromLanguageFile(const QString& path)
     const std::pair<const tLanguageTexts*, const char*> contactKeys[] = {
         {&menu, "SendMessage"},           {&menu, "AboutContact"},    {&messages, "ButtonAdjust2ContactHint"},
         {&messages, "ButtonHistoryHint"}, {&menu, "DownloadedFiles"}, {&menu, "ContactShare"},
-        {&menu, "RenameContact"},         {&menu, "DeleteContact"},
+        {&menu, "RenameContact"},         {&menu, "DeleteContact"},   {&messages, "ButtonSendFileHint"},
     };
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 9; ++i) {
         const auto& [source, key] = contactKeys[i];
         take(texts.contactMenu[i], source->Text(source == &menu ? "ContactsMenu" : "MessagesWindow", key));
     }

@@ -12,7 +12,7 @@ struct tContactListTexts {
     QStringList groupMenu{QStringLiteral("Развернуть все группы"), QStringLiteral("Свернуть все группы"),
                           QStringLiteral("Переименовать группу"), QStringLiteral("Найти контакт")};
     // Send message, about, settings, history, received files, shared folder,
-    // rename, delete.
+    // rename, delete, send files.
     QStringList contactMenu{QStringLiteral("Написать сообщение"),
                             QStringLiteral("Информация о контакте"),
                             QStringLiteral("Настройки для этого контакта"),
@@ -20,7 +20,8 @@ struct tContactListTexts {
                             QStringLiteral("Принятые файлы"),
                             QStringLiteral("Общая папка контакта"),
                             QStringLiteral("Переименовать контакт"),
-                            QStringLiteral("Удалить контакт")};
+                            QStringLiteral("Удалить контакт"),
+                            QStringLiteral("Отправить файл")};
     QString nameLabel = QStringLiteral("Имя");
     QString nickLabel = QStringLiteral("Псевдоним");
     QString save = QStringLiteral("Сохранить");

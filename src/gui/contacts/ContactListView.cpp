@@ -348,6 +348,9 @@ void tContactListView::RunContactMenuItem(int32_t uid, int item, QPoint pointer)
         case 7:
             file_.DeleteContact(uid);
             break;
+        case 8:
+            actions_.SendFiles(uid);
+            break;
         default:
             break;
     }

@@ -18,10 +18,11 @@ std::vector<tMenuItem> GroupMenuItems(const QStringList& texts)
 
 std::vector<tMenuItem> ContactMenuItems(const QStringList& texts)
 {
-    const char* pictures[] = {"zIsent",           "zAboutContact", "zAdjust2contact", "zHistory",
-                              "zDownloadedFiles", "zContactShare", "zRenameContact",  "zDeleteContact"};
+    const char* pictures[] = {"zIsent",         "zAboutContact",    "zAdjust2contact",
+                              "zHistory",       "zDownloadedFiles", "zContactShare",
+                              "zRenameContact", "zDeleteContact",   "zButtonFile4Contact"};
     std::vector<tMenuItem> items;
-    for (int i = 0; i < 8; ++i) items.push_back({QLatin1String(pictures[i]), texts.value(i)});
+    for (int i = 0; i < 9; ++i) items.push_back({QLatin1String(pictures[i]), texts.value(i)});
     return items;
 }
 

@@ -18,6 +18,8 @@ public:
     virtual void StoredAnswers(int32_t /*uid*/, QWidget* /*from*/) {}
     virtual void ContactHistory(int32_t /*uid*/, QWidget* /*from*/) {}
     virtual void AdjustContact(int32_t /*uid*/, QWidget* /*from*/) {}
+    // Files chosen by the user offered to the contact.
+    virtual void SendFiles(int32_t /*uid*/, QWidget* /*from*/) {}
     // The folder of the files received from the contact; empty when there
     // is none yet.
     virtual QString ReceivedFilesFolder(int32_t /*uid*/) { return {}; }

@@ -118,8 +118,6 @@ TChatForm::TChatForm(tWindow4Contact& window, tMessageWindows& windows, tPicture
         anchors_.Add(ToolButton(this, picture, hint), {{x, 198}, kToolButton}, L | B);
         x += 33;
     }
-    // Sending files belongs to the transfer windows, which do not offer it here.
-    Button("zButtonFile4Contact")->setEnabled(false);
 
     counter_ = LoweredLabel(this);
     counter_->setText(QStringLiteral("0"));
@@ -200,6 +198,7 @@ TChatForm::TChatForm(tWindow4Contact& window, tMessageWindows& windows, tPicture
     on("zButtonQuotation", [this] { ButtonQuotationClick(); });
     on("zButtonStoredAnswers", [this, uid] { actions_.StoredAnswers(uid, this); });
     on("zButtonHistory", [this, uid] { actions_.ContactHistory(uid, this); });
+    on("zButtonFile4Contact", [this, uid] { actions_.SendFiles(uid, this); });
     on("zButtonClearDialog", [this] { ButtonClearDialogClick(); });
     on("zButtonCompactWindow", [this] { ButtonCompactWindowClick(); });
     on("zButtonFileFolder", [this] { ButtonFileFolderClick(); });

@@ -4,6 +4,9 @@
 #include "base/Cp1251.h"
 #include "contacts/AboutUserForm.h"
 #include "contacts/PersonForm.h"
+#include "files/FileTransfers.h"
+#include "files/ReceivingFileForm.h"
+#include "files/SendingFileForm.h"
 #include "messaging/ChatForm.h"
 #include "messaging/HistoryForm.h"
 #include "messaging/HistoryRenderer.h"
@@ -15,6 +18,7 @@
 #include "session/Session.h"
 #include "ui/StatusIcons.h"
 
+#include <QFileDialog>
 #include <QFileInfo>
 
 namespace kestrava {
@@ -42,6 +46,13 @@ std::vector<tHistoryContactRow> HistoryRows(const tContacts& contacts)
 tContactWindows::tContactWindows(tSession& session, tPictureProvider& pictures, tLinkOpener& opener)
     : session_(&session), pictures_(pictures), opener_(opener)
 {
+    tFileTransfers& files = session.Files();
+    connect(&files, &tFileTransfers::offerReceived, this, [this](int32_t uid) { ShowFileOffer(uid); });
+    // The receiving window's button after completion, and an automatic
+    // reception whose contact asks for it.
+    connect(&files, &tFileTransfers::openFolderRequested, this, [this](const QString& folder) {
+        if (session_) OpenReceivedFilesFolder(folder, opener_, session_->Frontend());
+    });
 }
 
 tContactWindows::~tContactWindows() = default;
@@ -51,6 +62,8 @@ void tContactWindows::CloseWindows()
     about_.reset();
     history_.reset();
     person_.reset();
+    receiving_.reset();
+    sending_.reset();
     session_ = nullptr;
 }
 
@@ -135,6 +148,63 @@ void tContactWindows::ContactHistory(int32_t uid, QWidget*)
     form.Prepare(uid);
     form.open();
     form.raise();
+}
+
+QString tContactWindows::ContactName(int32_t uid) const
+{
+    if (!session_) return {};
+    const tContacts& contacts = session_->Contacts();
+    const int index = contacts.FindContactByUid(uid);
+    return index < 0 ? QString::number(uid) : StripControlChars(FromCp1251(contacts.DisplayName(index)));
+}
+
+TReceivingFileForm::tTexts tContactWindows::FileTexts() const
+{
+    const QString languageFile =
+        LanguageFilePath(session_->Folders().LanguagesFolder(), session_->Settings().LanguageFile);
+    TReceivingFileForm::tTexts texts{
+        .file = ReadLanguageSection(languageFile, "File"),
+        .cancel = ReadLanguageSection(languageFile, "Setup").Text("Setup", "ButtonCancel"),
+        .close = ReadLanguageSection(languageFile, "MessagesWindow").Text("MessagesWindow", "ButtonCloseWindow"),
+    };
+    if (texts.cancel.trimmed().isEmpty()) texts.cancel = QStringLiteral("Отмена");
+    if (texts.close.trimmed().isEmpty()) texts.close = QStringLiteral("Закрыть");
+    return texts;
+}
+
+void tContactWindows::SendFiles(int32_t uid, QWidget* from)
+{
+    if (!session_) return;
+    if (chooser_) {
+        const QStringList paths = chooser_(from);
+        if (!paths.isEmpty()) OfferFiles(uid, paths);
+        return;
+    }
+    QFileDialog dialog(from, session_->Language().Text("MessagesWindow", "ButtonSendFileHint").trimmed());
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    OfferFiles(uid, dialog.selectedFiles());
+}
+
+void tContactWindows::OfferFiles(int32_t uid, const QStringList& paths)
+{
+    if (!session_) return;
+    if (!sending_)
+        sending_ = std::make_unique<TSendingFileForm>(session_->Files(), FileTexts(),
+                                                      [this](int32_t number) { return ContactName(number); });
+    const QString refusal = sending_->Offer(uid, paths);
+    if (!refusal.isEmpty()) session_->Frontend().MessageDialog(refusal, tDialogKind::Error, mbOK);
+}
+
+void tContactWindows::ShowFileOffer(int32_t uid)
+{
+    if (!session_) return;
+    if (!receiving_) {
+        receiving_ = std::make_unique<TReceivingFileForm>(session_->Files(), FileTexts(),
+                                                          [this](int32_t number) { return ContactName(number); });
+    }
+    receiving_->ShowOffer(uid);
 }
 
 QString tContactWindows::ReceivedFilesFolder(int32_t uid)

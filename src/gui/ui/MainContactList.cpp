@@ -52,4 +52,9 @@ void tMainContactList::DownloadedFiles(int32_t uid)
     windows_.OpenReceivedFiles(uid);
 }
 
+void tMainContactList::SendFiles(int32_t uid)
+{
+    windows_.SendFiles(uid, &View());
+}
+
 }  // namespace kestrava

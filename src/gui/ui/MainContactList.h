@@ -29,6 +29,7 @@ private:
     void AdjustContact(int32_t uid) override;
     void ContactHistory(int32_t uid) override;
     void DownloadedFiles(int32_t uid) override;
+    void SendFiles(int32_t uid) override;
 
     tSession& session_;
     tContactWindows& windows_;

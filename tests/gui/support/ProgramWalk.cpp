@@ -7,10 +7,13 @@
 #include "contacts/ContactListView.h"
 #include "contacts/FindContactsForm.h"
 #include "contacts/PopupAboutUserForm.h"
+#include "files/ReceivingFileForm.h"
+#include "files/SendingFileForm.h"
 #include "messaging/ChatForm.h"
 #include "messaging/ConversationView.h"
 #include "messaging/ServiceMessages.h"
 #include "session/Accounts.h"
+#include "session/ContactWindows.h"
 #include "session/Session.h"
 #include "session/UnlockForm.h"
 #include "support/RecordingOpener.h"
@@ -188,6 +191,23 @@ void tProgramWalk::WalkContact(const tWalkContact& w)
         for (const QString& text : w.messages) Dispatch(QByteArray::number(uid) + ":TextMessage:" + Text(text));
         session.MessageWindows().OpenMessageWindow(uid, true);
     });
+    // A file offered by the contact, named by it.
+    Step(who + QStringLiteral(": a file offer"), [&] {
+        QByteArray name = ToCp1251(w.name.isEmpty() ? QStringLiteral("отчёт") : w.name);
+        name.replace(':', '_');
+        Dispatch(QByteArray::number(uid) + ":GetFilesByNet:1:" + name + ":123456789");
+        TReceivingFileForm* form = program->ContactWindows()->ReceivingForm();
+        ASSERT_NE(form, nullptr);
+        EXPECT_TRUE(form->isVisible());
+    });
+    if (TReceivingFileForm* form = program->ContactWindows()->ReceivingForm()) form->close();
+    // The send-file button and menu item offer this file, without the file dialog.
+    program->ContactWindows()->SetFileChooser([&session](QWidget*) {
+        const QString path = session.Folders().DataFolder() + QStringLiteral("/отчёт");
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly)) file.write("1234");
+        return QStringList{path};
+    });
     auto& chat = dynamic_cast<TChatForm&>(session.MessageWindows().Window(uid)->View());
     Step(who + QStringLiteral(": the conversation's menu"),
          [&] { emit chat.View().customContextMenuRequested(QPoint(5, 5)); });
@@ -196,11 +216,13 @@ void tProgramWalk::WalkContact(const tWalkContact& w)
         if (button->objectName() == QStringLiteral("zButtonClearDialog") || !button->isEnabled()) continue;
         Step(who + QStringLiteral(": the window's button ") + button->objectName(), [&] { button->click(); });
     }
+    if (TSendingFileForm* form = program->ContactWindows()->SendingForm()) form->close();
     // The list's menus, and every item of them but the deletion.
     const QPoint at = view.viewport()->mapToGlobal(point);
     const int row = view.indexAt(point).row();
     Step(who + QStringLiteral(": the row's menu"), [&] { view.OpenRowMenu(row, at); });
-    for (int item = 0; item < 7; ++item)
+    // All but the deletion (7).
+    for (const int item : {0, 1, 2, 3, 4, 5, 6, 8})
         Step(who + QStringLiteral(": menu item %1").arg(item), [&] { view.RunContactMenuItem(uid, item, point); });
     const int group = session.Contacts().GroupOf(session.Contacts().FindContactByUid(uid));
     // Closing every group goes first: the last item opens them again.
