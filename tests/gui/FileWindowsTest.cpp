@@ -244,7 +244,9 @@ TEST_F(FileWindowsTest, TheSendingWindowFollowsTheOfferAndItsStopButtonStopsIt)
     sending->StopButton()->click();
     EXPECT_FALSE(sending->isVisible());
 
-    // Stopped by its button while the contact has not answered.
+    // Stopped by its button while the contact has not answered. The
+    // receiver ends its own side of the first transfer before a new offer.
+    ASSERT_TRUE(WaitFor([&] { return windows_->ReceivingForm()->State() == tReceiveState::Completed; }));
     windows_->ReceivingForm()->close();
     sender_->OfferFiles(b_->Uid(), Outbox({QStringLiteral("c.txt")}));
     ASSERT_TRUE(WaitFor([&] { return windows_->ReceivingForm()->isVisible(); }));
