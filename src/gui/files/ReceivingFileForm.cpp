@@ -19,7 +19,6 @@ namespace kestrava {
 
 namespace {
 
-constexpr int kBaseIntervalMs = 997;
 constexpr int kBlinkIntervalMs = 250;
 // The widest a line of a name gets before it wraps.
 constexpr int kWidestLine = 480;
@@ -112,6 +111,20 @@ QString FileText(const tLanguageTexts& texts, QByteArrayView key)
     return text;
 }
 
+void BlinkStatus(QLabel& status, QTimer& timer, const QString& caption, const QString& line)
+{
+    const bool shown = timer.interval() == kFileTimerMs;
+    status.setText(shown ? caption : line);
+    timer.setInterval(shown ? kBlinkIntervalMs : kFileTimerMs);
+}
+
+void ShowProgress(QWidget& window, QProgressBar& progress, int percent, const QString& caption)
+{
+    if (percent <= progress.value()) return;
+    progress.setValue(std::min(percent, 100));
+    window.setWindowTitle(QString::number(progress.value()) + u'%' + caption);
+}
+
 QString ElapsedText(qint64 seconds)
 {
     seconds = std::max<qint64>(seconds, 0);
@@ -193,7 +206,7 @@ void TReceivingFileForm::ShowOffer(int32_t uid)
     getButton_->setVisible(true);
     getButton_->setEnabled(true);
     stopButton_->setText(PlainCaption(texts_.cancel));
-    timer_.start(kBaseIntervalMs);
+    timer_.start(kFileTimerMs);
     adjustSize();
     show();
     raise();
@@ -208,9 +221,7 @@ void TReceivingFileForm::ShowStatus(QByteArrayView key)
 
 void TReceivingFileForm::ShowPercent(int percent)
 {
-    if (percent <= progress_->value()) return;
-    progress_->setValue(std::min(percent, 100));
-    setWindowTitle(QString::number(progress_->value()) + u'%' + caption_);
+    ShowProgress(*this, *progress_, percent, caption_);
 }
 
 void TReceivingFileForm::StateChanged(int32_t uid, tReceiveState state)
@@ -247,7 +258,7 @@ void TReceivingFileForm::StateChanged(int32_t uid, tReceiveState state)
     if (clock_.isValid()) elapsed_->setText(Text("ElapsedTime") + u' ' + ElapsedText(clock_.elapsed() / 1000));
     clock_.invalidate();
     stopButton_->setText(PlainCaption(texts_.close));
-    timer_.start(kBaseIntervalMs);
+    timer_.start(kFileTimerMs);
     adjustSize();
     if (isVisible()) QApplication::alert(this);
 }
@@ -275,13 +286,7 @@ void TReceivingFileForm::Tick()
     }
     if (state_ == tReceiveState::Waiting || state_ == tReceiveState::None) return;
     // The status of an ended reception blinks.
-    if (timer_.interval() == kBaseIntervalMs) {
-        status_->setText(Text("Status"));
-        timer_.setInterval(kBlinkIntervalMs);
-    } else {
-        status_->setText(statusLine_);
-        timer_.setInterval(kBaseIntervalMs);
-    }
+    BlinkStatus(*status_, timer_, Text("Status"), statusLine_);
 }
 
 void TReceivingFileForm::closeEvent(QCloseEvent* event)

@@ -32,6 +32,13 @@ void FitNames(QScrollArea& area);
 // has none.
 QString FileText(const tLanguageTexts& texts, QByteArrayView key);
 
+// The transfer windows' timer ticks at this pace; the status of an ended
+// transfer blinks: shown, then blanked to its caption for a moment.
+inline constexpr int kFileTimerMs = 997;
+void BlinkStatus(QLabel& status, QTimer& timer, const QString& caption, const QString& line);
+// Progress only grows; the window's title leads with the percentage.
+void ShowProgress(QWidget& window, QProgressBar& progress, int percent, const QString& caption);
+
 // The window of the incoming transfer: a view over the reception of
 // tFileTransfers. It shows the sender, the offered files and their size, and
 // follows the reception's state and progress; the get button accepts the

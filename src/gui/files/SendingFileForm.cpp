@@ -16,13 +16,6 @@
 
 namespace kestrava {
 
-namespace {
-
-constexpr int kBaseIntervalMs = 997;
-constexpr int kBlinkIntervalMs = 250;
-
-}  // namespace
-
 TSendingFileForm::TSendingFileForm(tFileTransfers& files, tTexts texts, std::function<QString(int32_t)> contactName)
     : QWidget(nullptr, Qt::Window), files_(files), texts_(std::move(texts)), contactName_(std::move(contactName))
 {
@@ -111,9 +104,7 @@ void TSendingFileForm::ShowStatus(QByteArrayView key)
 
 void TSendingFileForm::ShowPercent(int percent)
 {
-    if (percent <= progress_->value()) return;
-    progress_->setValue(std::min(percent, 100));
-    setWindowTitle(QString::number(progress_->value()) + u'%' + caption_);
+    ShowProgress(*this, *progress_, percent, caption_);
 }
 
 void TSendingFileForm::StateChanged(int32_t uid, tSendState state)
@@ -124,7 +115,7 @@ void TSendingFileForm::StateChanged(int32_t uid, tSendState state)
         case tSendState::Sending:
             ShowStatus("StatusSending");
             clock_.start();
-            timer_.start(kBaseIntervalMs);
+            timer_.start(kFileTimerMs);
             Tick();
             return;
         case tSendState::Completed:
@@ -148,7 +139,7 @@ void TSendingFileForm::StateChanged(int32_t uid, tSendState state)
     if (clock_.isValid()) elapsed_->setText(Text("ElapsedTime") + u' ' + ElapsedText(clock_.elapsed() / 1000));
     clock_.invalidate();
     stopButton_->setText(PlainCaption(texts_.close));
-    timer_.start(kBaseIntervalMs);
+    timer_.start(kFileTimerMs);
     adjustSize();
     if (isVisible()) QApplication::alert(this);
 }
@@ -174,13 +165,7 @@ void TSendingFileForm::Tick()
     }
     if (state_ == tSendState::Waiting || state_ == tSendState::None) return;
     // The status of an ended sending blinks.
-    if (timer_.interval() == kBaseIntervalMs) {
-        status_->setText(Text("Status"));
-        timer_.setInterval(kBlinkIntervalMs);
-    } else {
-        status_->setText(statusLine_);
-        timer_.setInterval(kBaseIntervalMs);
-    }
+    BlinkStatus(*status_, timer_, Text("Status"), statusLine_);
 }
 
 void TSendingFileForm::closeEvent(QCloseEvent* event)
